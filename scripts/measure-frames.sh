@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Measures the real program's frame pacing: runs it under a private Xvfb for a
+# few seconds with scripts/frame-probe.c preloaded, then reports the frame
+# period after the start-up catch-up (mean, standard deviation, min, max) and
+# the process's CPU use. The program itself is not changed.
+#
+# usage: scripts/measure-frames.sh [program] [seconds]
+#   program  default build/src/tolvane, relative to the repository root
+#   seconds  how long to let it run, default 8 (at least 3)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+program=${1:-build/src/tolvane}
+seconds=${2:-8}
+[ -x "$program" ] || { echo "measure-frames: no program at $program (build it first)" >&2; exit 2; }
+[ "$seconds" -ge 3 ] 2>/dev/null || { echo "measure-frames: seconds must be a whole number >= 3" >&2; exit 2; }
+for tool in Xvfb xdotool gcc awk; do
+  command -v "$tool" >/dev/null || { echo "measure-frames: $tool is not installed" >&2; exit 2; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+program_pid=
+cleanup() {
+  if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then kill -KILL "$program_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+gcc -O2 -Wall -shared -fPIC -o "$work/frame-probe.so" scripts/frame-probe.c -ldl -lpthread
+
+# Xvfb picks a free display number itself and writes it to the descriptor.
+Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; echo "measure-frames: Xvfb did not start" >&2; exit 1; }
+  sleep 0.1
+done
+[ -s "$work/display" ] || { echo "measure-frames: Xvfb gave no display number" >&2; exit 1; }
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+ticks_per_second=$(getconf CLK_TCK)
+# utime + stime, in clock ticks; fields counted after the ")" that ends comm.
+cpu_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
+now_ns() { date +%s%N; }
+
+# No sound card here: the dummy audio driver lets SDL_Init start every
+# subsystem as it would on a desktop.
+started_ns=$(now_ns)
+SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy FRAME_PROBE_OUT="$work/flips" \
+  LD_PRELOAD="$work/frame-probe.so" "$program" >"$work/program.log" 2>&1 &
+program_pid=$!
+
+# CPU is sampled over the last seconds of the run, once the catch-up is over.
+sleep 2
+kill -0 "$program_pid" 2>/dev/null || { cat "$work/program.log" >&2; echo "measure-frames: the program ended early" >&2; exit 1; }
+cpu_a=$(cpu_ticks "$program_pid"); at_a=$(now_ns)
+sleep $((seconds - 2))
+cpu_b=$(cpu_ticks "$program_pid"); at_b=$(now_ns)
+
+# Escape, as a user would quit; SIGTERM, which SDL turns into a quit event,
+# if the key does not arrive.
+window=$(xdotool search --name '^Tolvane$' 2>/dev/null | head -n 1 || true)
+if [ -n "$window" ]; then
+  xdotool windowfocus --sync "$window" key Escape 2>/dev/null || true
+fi
+for _ in $(seq 30); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+stopped_by=Escape
+if kill -0 "$program_pid" 2>/dev/null; then
+  stopped_by=SIGTERM
+  kill -TERM "$program_pid"
+  for _ in $(seq 30); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+fi
+status=0
+wait "$program_pid" || status=$?
+program_pid=
+[ -s "$work/flips" ] || { cat "$work/program.log" >&2; echo "measure-frames: no frames recorded (exit status $status)" >&2; exit 1; }
+
+echo "program:  $program, ${seconds} s under Xvfb $DISPLAY, stopped by $stopped_by, exit status $status"
+awk -v cpu_ticks=$((cpu_b - cpu_a)) -v hz="$ticks_per_second" -v wall_ns=$((at_b - at_a)) \
+    -v first_ns="$started_ns" '
+  # One line per flip: microseconds, sleeps and ms asked since the previous flip.
+  { us[NR] = $1; sleeps[NR] = $2; asked[NR] = $3 }
+  END {
+    frames = NR
+    # The catch-up ends when the pacing first sleeps; the period holding that
+    # first, partial sleep is a transition, so the steady state starts after it.
+    first_sleep = 0
+    for (i = 2; i <= frames; i++) if (sleeps[i] > 0) { first_sleep = i; break }
+    if (first_sleep == 0 || frames - first_sleep < 10) {
+      print "frames:   " frames ", the pacing never caught up: no steady state to measure"
+      exit 1
+    }
+    printf "catch-up: %d unpaced frames in %.1f ms after the first flip\n",
+           first_sleep - 2, (us[first_sleep - 1] - us[1]) / 1000
+    n = 0; sum = 0; sumsq = 0; min = 1e18; max = 0; slept = 0; asked_ms = 0
+    for (i = first_sleep + 1; i <= frames; i++) {
+      p = (us[i] - us[i - 1]) / 1000
+      n++; sum += p; sumsq += p * p
+      if (p < min) min = p
+      if (p > max) max = p
+      slept += sleeps[i]; asked_ms += asked[i]
+    }
+    mean = sum / n
+    var = sumsq / n - mean * mean
+    if (var < 0) var = 0
+    printf "period:   mean %.3f ms, sd %.3f ms, min %.3f ms, max %.3f ms over %d frames (%.2f frames/s)\n",
+           mean, sqrt(var), min, max, n, 1000 / mean
+    printf "sleeps:   %d calls, %.2f ms asked per frame on average\n", slept, asked_ms / n
+    printf "cpu:      %.1f%% of one core over the last %.1f s\n",
+           100 * cpu_ticks / hz / (wall_ns / 1e9), wall_ns / 1e9
+  }' "$work/flips"

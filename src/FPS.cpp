@@ -1,0 +1,86 @@
+// Frame pacing: sleeps away the loop's lead over a schedule of one frame per
+// budget, and measures the achieved frame rate over windows of about a second.
+#include "FPS.h"
+
+#include <SDL_timer.h>
+
+#include <time.h>
+
+namespace FPS {
+
+namespace {
+
+// clock() counts processor time here, which is near zero while we sleep, so
+// the schedule would run away. CLOCK_MONOTONIC is wall time that no clock
+// adjustment moves, and it stands still while the machine is suspended, so
+// waking up is not a stall to race through. It counts from boot, though, and a signed 32-bit count of
+// milliseconds from boot overflows after 24.8 days of uptime; counting from
+// this process's first reading keeps every difference in range for 24.8 days
+// of running instead. The function-local origin makes the clock usable during
+// static initialisation, whichever initialiser reads it first.
+long long MonotonicMsSinceBoot() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+int MonotonicMs() {
+  static const long long origin = MonotonicMsSinceBoot();
+  return static_cast<int>(MonotonicMsSinceBoot() - origin);
+}
+
+// constexpr proves the initialiser is a constant, so Time below is set before
+// any dynamic initialiser (ours or a test's) runs.
+constexpr Clock kSystemClock = {&MonotonicMs, &SDL_Delay};
+
+}  // namespace
+
+Clock Time = kSystemClock;
+
+int FPS_Max = 0;
+float Delay = 0;
+int Current_FPS = 0;
+// The schedule and the first measuring window start here, at static
+// initialisation, so the first frame is charged with the whole start-up.
+// Definition order fixes the reading order: Old_Time first.
+int Old_Time = Time.now();
+int Last_Frame = Time.now();
+short counter = 0;
+
+void Init(int FPS_Max_Pass) { FPS_Max = FPS_Max_Pass; }
+
+void FPS_Cap() {
+  // Wraps past 32767 in a long unpaced catch-up; the window then reports the
+  // wrapped count.
+  counter = static_cast<short>(counter + 1);
+
+  // Measuring window. A positive Delay counts the sleep this call is about to
+  // take; a negative one holds the window open until we are back on time.
+  // Delay joins the sums in double: single precision would round large
+  // clock differences.
+  const int t1 = Time.now();
+  if ((t1 - Old_Time) + static_cast<double>(Delay) >= 1000) {
+    const int t2 = Time.now();
+    Current_FPS = static_cast<int>(1000 / ((t2 - Old_Time) + static_cast<double>(Delay)) * counter);
+    Old_Time = Time.now();
+    counter = 0;
+  }
+
+  // Sleep away the lead measured at the end of the previous frame. A frame
+  // that starts on time or late does not call the sleep at all.
+  if (Delay > 0) Time.sleep(static_cast<Uint32>(Delay));
+
+  // Add the budget minus the whole last frame (work and sleep): Delay stays
+  // the lead over a schedule that started at static initialisation, so an
+  // oversleep is taken out of the next sleep, and time lost to a stall is
+  // won back by running unpaced, never written off.
+  const int budget = 1000 / FPS_Max;
+  const int t4 = Time.now();
+  const int correction = budget + (Last_Frame - t4);
+  // The sum is formed exactly and rounded to single precision once.
+  Delay = static_cast<float>(static_cast<double>(Delay) + correction);
+
+  Last_Frame = Time.now();
+}
+
+}  // namespace FPS

@@ -1,0 +1,32 @@
+// Frame pacing: holds the main loop to a fixed schedule of one frame per budget.
+#ifndef TOLVANE_FPS_H
+#define TOLVANE_FPS_H
+
+#include <SDL_stdinc.h>
+
+namespace FPS {
+
+extern int FPS_Max;
+extern float Delay;
+extern int Current_FPS;
+extern int Old_Time;
+extern int Last_Frame;
+extern short counter;
+
+// Where pacing reads the time and how it sleeps. The program uses a monotonic
+// millisecond clock and SDL_Delay; tests put a scripted clock in their place.
+// `Time` is constant-initialised, so it is already valid while the start
+// readings are taken during static initialisation, and a test may replace it
+// even before that.
+struct Clock {
+  int (*now)();            // milliseconds of elapsed wall time
+  void (*sleep)(Uint32);   // sleep for that many milliseconds
+};
+extern Clock Time;
+
+void Init(int FPS_Max_Pass);
+void FPS_Cap();
+
+}  // namespace FPS
+
+#endif

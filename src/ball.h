@@ -1,0 +1,48 @@
+// A ball: its motion, its bounces off the floor and side walls, its collisions
+// with other balls, and the list of live balls.
+#ifndef TOLVANE_BALL_H
+#define TOLVANE_BALL_H
+
+#include <SDL.h>
+
+#include <vector>
+
+class Ball {
+public:
+  // Loads the ball's own copy of "images/ball.png"; throws
+  // Graphics::AssetError when it cannot.
+  Ball(int tx, int ty);
+  ~Ball();
+  Ball(const Ball&) = delete;
+  Ball& operator=(const Ball&) = delete;
+
+  void Draw();
+  void Update();
+  void CheckWallCollision();
+  int Getx();
+  int Gety();
+  void BallCollision(Ball* b2);
+  bool CheckBallCollision(Ball* b2);
+
+  // Appends a new ball at (mx, my); if it cannot be built the exception
+  // passes on and the list is unchanged.
+  static void CreateOnClick(int mx, int my);
+  // Every live ball, oldest first; owns the balls.
+  static std::vector<Ball*> vBall;
+  // Destroys every ball and empties the list.
+  static void Delete();
+
+private:
+  // Tests read and set the fields directly, on purpose: the physics is
+  // specified to the bit and is checked field by field.
+  friend struct BallProbe;
+
+  float x;
+  float y;
+  float xspeed;
+  float yspeed;
+  float mass;
+  SDL_Surface* BallIMG;
+};
+
+#endif

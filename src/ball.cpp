@@ -9,7 +9,9 @@
 
 #include "Graphics.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 std::vector<Ball*> Ball::vBall;
@@ -86,6 +88,11 @@ bool Ball::CheckBallCollision(Ball* b2) {
   const int a = static_cast<int>(D(x) - D(b2->x));
   const int b = static_cast<int>(D(y) - D(b2->y));
   const int r = (BallIMG->h / 2) + (b2->BallIMG->h / 2);
+  // Up to r = 2048 the float length test below gives exactly the answer of
+  // this integer one, which costs no square root.
+  if (r <= 2048) {
+    return std::int64_t{a} * a + std::int64_t{b} * b <= std::int64_t{r} * r;
+  }
   const float d = hypotf(static_cast<float>(a), static_cast<float>(b));
   return r >= d;
 }
@@ -96,20 +103,23 @@ bool Ball::CheckBallCollision(Ball* b2) {
 // along it: momentum and energy are kept and the pair leaves separating.
 // The line is handled through its slope a = y21 / x21 instead of n.
 void Ball::BallCollision(Ball* b2) {
-  const float R = 1;  // restitution: perfectly elastic
-  const float m21 = static_cast<float>(D(b2->mass) / D(mass));
   const float y21 = static_cast<float>(D(b2->y) - D(y));
   float x21 = static_cast<float>(D(b2->x) - D(x));
   const float vx21 = static_cast<float>(D(b2->xspeed) - D(xspeed));
   const float vy21 = static_cast<float>(D(b2->yspeed) - D(yspeed));
+
+  // Only an approaching pair responds. This also returns for two balls at one
+  // position (the sum is 0), so nothing below divides by a zero offset then.
+  // Most touching pairs are resting or parting, so this test comes before
+  // anything else is computed.
+  if (D(vx21) * D(x21) + D(vy21) * D(y21) >= 0) return;
+
+  const float R = 1;  // restitution: perfectly elastic
+  const float m21 = static_cast<float>(D(b2->mass) / D(mass));
   const float vx_cm = static_cast<float>((D(mass) * D(xspeed) + D(b2->mass) * D(b2->xspeed)) /
                                          (D(mass) + D(b2->mass)));
   const float vy_cm = static_cast<float>((D(mass) * D(yspeed) + D(b2->mass) * D(b2->yspeed)) /
                                          (D(mass) + D(b2->mass)));
-
-  // Only an approaching pair responds. This also returns for two balls at one
-  // position (the sum is 0), so nothing below divides by a zero offset then.
-  if (D(vx21) * D(x21) + D(vy21) * D(y21) >= 0) return;
 
   // Keep |x21| at least 1e-12 |y21| so the slope stays finite when the balls
   // are aligned vertically; the horizontal change is then negligible.
@@ -121,25 +131,97 @@ void Ball::BallCollision(Ball* b2) {
   if (x21 == 0) {
     // y21 is so tiny that 1e-12 |y21| is 0 in float and the slope would be
     // infinite. This is the vertical alignment in its limit: exchange the
-    // vertical velocities as a head-on collision, leave the horizontal ones.
+    // vertical velocities as in a head-on collision, keep the horizontal ones.
     const float dvy2 = static_cast<float>(-2.0 * D(vy21) / (1.0 + D(m21)));
     b2->yspeed = static_cast<float>(D(b2->yspeed) + D(dvy2));
     yspeed = static_cast<float>(D(yspeed) - D(m21) * D(dvy2));
-    return;
+  } else {
+    const float a = static_cast<float>(D(y21) / D(x21));
+    const float dvx2 = static_cast<float>(-2.0 * (D(vx21) + D(a) * D(vy21)) /
+                                          ((1.0 + D(a) * D(a)) * (1.0 + D(m21))));
+    b2->xspeed = static_cast<float>(D(b2->xspeed) + D(dvx2));
+    b2->yspeed = static_cast<float>(D(b2->yspeed) + D(a) * D(dvx2));
+    xspeed = static_cast<float>(D(xspeed) - D(m21) * D(dvx2));
+    yspeed = static_cast<float>(D(yspeed) - D(a) * D(m21) * D(dvx2));
   }
 
-  const float a = static_cast<float>(D(y21) / D(x21));
-  const float dvx2 = static_cast<float>(-2.0 * (D(vx21) + D(a) * D(vy21)) /
-                                        ((1.0 + D(a) * D(a)) * (1.0 + D(m21))));
-  b2->xspeed = static_cast<float>(D(b2->xspeed) + D(dvx2));
-  b2->yspeed = static_cast<float>(D(b2->yspeed) + D(a) * D(dvx2));
-  xspeed = static_cast<float>(D(xspeed) - D(m21) * D(dvx2));
-  yspeed = static_cast<float>(D(yspeed) - D(a) * D(m21) * D(dvx2));
-
-  // Velocities relative to the centre of mass, scaled by R. With R = 1 this
-  // leaves them as they are; it is where an inelastic R would act.
+  // Velocities relative to the centre of mass, scaled by R: where an
+  // inelastic R would act. With R = 1 this is the identity up to a last-bit
+  // rounding of components far smaller than the centre-of-mass speed.
   xspeed = static_cast<float>((D(xspeed) - D(vx_cm)) * D(R) + D(vx_cm));
   yspeed = static_cast<float>((D(yspeed) - D(vy_cm)) * D(R) + D(vy_cm));
   b2->xspeed = static_cast<float>((D(b2->xspeed) - D(vx_cm)) * D(R) + D(vx_cm));
   b2->yspeed = static_cast<float>((D(b2->yspeed) - D(vy_cm)) * D(R) + D(vy_cm));
+}
+
+// ---------------------------------------------------------------------------
+// BallGrid
+//
+// Contact needs |trunc(x1 - x2)| <= r and the same for y, with r the sum of
+// the two half-heights, so every ball that can touch lies strictly within
+// r + 1 of the other on both axes. Cells are a little larger than a ball;
+// positions outside the grid are clamped to its border cells, which keeps
+// the cell of a position monotonic in it, so a range query stays complete.
+// ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr double kCell = 32;
+constexpr int kColumns = 28;  // x from -64 to 832
+constexpr int kRows = 40;     // y from -640 to 640
+constexpr double kFirstX = -64;
+constexpr double kFirstY = -640;
+
+int Clamped(double cell, int count) {
+  if (!(cell > 0)) return 0;  // NaN goes to the first cell too
+  if (cell > count - 1) return count - 1;
+  return static_cast<int>(cell);
+}
+
+}  // namespace
+
+int BallGrid::Column(double x) { return Clamped(std::floor((x - kFirstX) / kCell), kColumns); }
+int BallGrid::Row(double y) { return Clamped(std::floor((y - kFirstY) / kCell), kRows); }
+
+void BallGrid::Build(const std::vector<Ball*>& list) {
+  balls = &list;
+  cells.resize(kColumns * kRows);
+  for (std::vector<int>& cell : cells) cell.clear();
+  cellOf.resize(list.size());
+  tallest = 0;
+  for (int i = 0; i < static_cast<int>(list.size()); ++i) {
+    const Ball& ball = *list[i];
+    tallest = std::max(tallest, ball.BallIMG->h);
+    cellOf[i] = Row(ball.y) * kColumns + Column(ball.x);
+    cells[cellOf[i]].push_back(i);
+  }
+}
+
+void BallGrid::Move(int index) {
+  const Ball& ball = *(*balls)[index];
+  const int cell = Row(ball.y) * kColumns + Column(ball.x);
+  if (cell == cellOf[index]) return;
+  std::vector<int>& old = cells[cellOf[index]];
+  *std::find(old.begin(), old.end(), index) = old.back();
+  old.pop_back();
+  cells[cell].push_back(index);
+  cellOf[index] = cell;
+}
+
+const std::vector<int>& BallGrid::Near(int index) {
+  const Ball& ball = *(*balls)[index];
+  const double reach = ball.BallIMG->h / 2 + tallest / 2 + 1;
+  const int left = Column(D(ball.x) - reach), right = Column(D(ball.x) + reach);
+  const int top = Row(D(ball.y) - reach), bottom = Row(D(ball.y) + reach);
+  near.clear();
+  for (int row = top; row <= bottom; ++row) {
+    for (int column = left; column <= right; ++column) {
+      for (int other : cells[row * kColumns + column]) {
+        if (other != index) near.push_back(other);
+      }
+    }
+  }
+  // The all-pairs order: responses to several balls must come by index.
+  std::sort(near.begin(), near.end());
+  return near;
 }

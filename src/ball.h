@@ -36,6 +36,7 @@ private:
   // Tests read and set the fields directly, on purpose: the physics is
   // specified to the bit and is checked field by field.
   friend struct BallProbe;
+  friend class BallGrid;
 
   float x;
   float y;
@@ -43,6 +44,30 @@ private:
   float yspeed;
   float mass;
   SDL_Surface* BallIMG;
+};
+
+// Files balls by position, so that a ball's collision pass asks only the few
+// balls near it instead of every ball. It finds every ball the contact test
+// could accept, so it changes no result.
+class BallGrid {
+public:
+  // Files every ball of the list where it is now.
+  void Build(const std::vector<Ball*>& balls);
+  // Files ball `index` again after it has moved.
+  void Move(int index);
+  // Every other ball close enough that CheckBallCollision might accept it,
+  // by increasing index.
+  const std::vector<int>& Near(int index);
+
+private:
+  static int Column(double x);
+  static int Row(double y);
+
+  const std::vector<Ball*>* balls = nullptr;
+  std::vector<std::vector<int>> cells;
+  std::vector<int> cellOf;  // the cell each ball is filed in
+  std::vector<int> near;
+  int tallest = 0;  // the tallest ball image in the list
 };
 
 #endif

@@ -60,19 +60,26 @@ void HandleEvent(const SDL_Event& Event, Mouse* cursor, bool& Running) {
   }
 }
 
-// Each ball is moved, bounced and drawn, then collided with every other ball,
-// before the next ball moves. So a ball later in the list meets the earlier
-// balls at their new positions and with their new velocities in this very
-// frame. Splitting this into a move pass and a collision pass changes the
-// result; the list is re-measured at every test on purpose.
+// Each ball is moved, bounced and drawn, then collided with the balls it
+// touches, before the next ball moves. So a ball later in the list meets the
+// earlier balls at their new positions and with their new velocities in this
+// very frame. Splitting this into a move pass and a collision pass would
+// change the result.
+//
+// Contact depends on positions only, and no position changes during a ball's
+// collisions, so the balls near it when it has moved are all it can touch;
+// visiting them by index gives the responses of the all-pairs loop, in its
+// order. Nothing in the pass adds or removes a ball.
 void BallPass() {
+  static BallGrid grid;  // static only to keep its memory from frame to frame
+  grid.Build(Ball::vBall);
   for (int i = 0; i < static_cast<int>(Ball::vBall.size()); ++i) {
     Ball* ball = Ball::vBall[i];
     ball->Update();
     ball->CheckWallCollision();
     ball->Draw();
-    for (int j = 0; j < static_cast<int>(Ball::vBall.size()); ++j) {
-      if (j == i) continue;
+    grid.Move(i);
+    for (int j : grid.Near(i)) {
       if (ball->CheckBallCollision(Ball::vBall[j])) ball->BallCollision(Ball::vBall[j]);
     }
   }

@@ -1,0 +1,407 @@
+// End-to-end support: a private Xvfb, child processes, xdotool and pixel reads.
+#include "xsession.h"
+
+#include <X11/Xlib.h>
+#include <SDL.h>
+#include <SDL_image.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+extern char** environ;
+
+namespace xsession {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::system_error SystemError(const std::string& what) {
+  return std::system_error(errno, std::generic_category(), what);
+}
+
+// Xlib's default handler ends the process on any error. A window that goes
+// away between two requests is an expected event here, so errors are only
+// remembered and each caller checks for them.
+int last_x_error = 0;
+int RememberXError(Display*, XErrorEvent* event) {
+  last_x_error = event->error_code;
+  return 0;
+}
+
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& changes) {
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) env.emplace_back(*entry);
+  for (const std::string& change : changes) {
+    const std::string prefix = change.substr(0, change.find('=')) + "=";
+    env.erase(std::remove_if(env.begin(), env.end(),
+                             [&](const std::string& e) { return e.compare(0, prefix.size(), prefix) == 0; }),
+              env.end());
+    if (change.find('=') != std::string::npos) env.push_back(change);
+  }
+  return env;
+}
+
+std::vector<char*> CStrings(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// fork and exec, with the child's stdio on the given descriptors (-1: /dev/null)
+// and `keep_fd` left open across the exec. The child dies with this process,
+// so a test binary killed by a timeout leaves nothing running behind it.
+pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> env, const std::string& cwd,
+            int out_fd, int err_fd, int keep_fd = -1) {
+  std::vector<char*> args = CStrings(argv);
+  std::vector<char*> envp = CStrings(env);
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid < 0) throw SystemError("fork");
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    const int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, 0);
+    dup2(out_fd >= 0 ? out_fd : devnull, 1);
+    dup2(err_fd >= 0 ? err_fd : devnull, 2);
+    if (keep_fd >= 0) fcntl(keep_fd, F_SETFD, 0);
+    execvpe(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+std::optional<int> Reap(pid_t pid, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return status;
+    if (done < 0) throw SystemError("waitpid");
+    if (Clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+// A file in /tmp for a child's output, removed when done with.
+struct TempFile {
+  std::string path = "/tmp/tolvane-e2e-XXXXXX";
+  int fd = -1;
+  TempFile() {
+    fd = mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) throw SystemError("mkostemp");
+  }
+  ~TempFile() {
+    close(fd);
+    unlink(path.c_str());
+  }
+  std::string Contents() const {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+int Shift(unsigned long mask) {
+  int shift = 0;
+  while (mask != 0 && (mask & 1) == 0) {
+    mask >>= 1;
+    ++shift;
+  }
+  return shift;
+}
+
+std::uint8_t Channel(unsigned long pixel, unsigned long mask) {
+  const unsigned long max = mask >> Shift(mask);
+  return static_cast<std::uint8_t>(((pixel & mask) >> Shift(mask)) * 255 / (max ? max : 1));
+}
+
+}  // namespace
+
+std::string Describe(Rgba p) {
+  std::ostringstream out;
+  out << "(" << int(p.r) << ", " << int(p.g) << ", " << int(p.b) << ")";
+  return out.str();
+}
+
+Picture LoadImage(const std::string& path) {
+  SDL_Surface* surface = IMG_Load(path.c_str());
+  if (surface == nullptr) throw std::runtime_error("cannot read " + path + ": " + IMG_GetError());
+  Picture picture;
+  picture.width = surface->w;
+  picture.height = surface->h;
+  SDL_LockSurface(surface);
+  const SDL_PixelFormat* format = surface->format;
+  const bool keyed = (surface->flags & SDL_SRCCOLORKEY) != 0;
+  for (int y = 0; y < surface->h; ++y) {
+    const Uint8* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
+    for (int x = 0; x < surface->w; ++x) {
+      const Uint8* at = row + x * format->BytesPerPixel;
+      Uint32 pixel = 0;
+      std::memcpy(&pixel, at, format->BytesPerPixel);  // little-endian host
+      Rgba p{};
+      SDL_GetRGBA(pixel, const_cast<SDL_PixelFormat*>(format), &p.r, &p.g, &p.b, &p.a);
+      if (keyed && pixel == format->colorkey) p.a = 0;
+      picture.pixels.push_back(p);
+    }
+  }
+  SDL_UnlockSurface(surface);
+  SDL_FreeSurface(surface);
+  return picture;
+}
+
+XServer* server_instance = nullptr;
+
+XServer& XServer::Get() {
+  if (server_instance == nullptr) server_instance = new XServer();
+  return *server_instance;
+}
+
+void XServer::Shutdown() {
+  delete server_instance;
+  server_instance = nullptr;
+}
+
+XServer::XServer() {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) throw SystemError("pipe2");
+  // Xvfb picks a free display itself and writes its number down the pipe once
+  // it accepts connections: no guessing, no race with other servers.
+  const std::string screen = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
+  pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(report[1]), "-screen", "0", screen, "-nolisten", "tcp",
+                "-noreset"},
+               ChildEnvironment({}), "", -1, -1, report[1]);
+  close(report[1]);
+  std::string number;
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
+    pollfd wait{report[0], POLLIN, 0};
+    if (poll(&wait, 1, 100) <= 0) continue;
+    char buffer[32];
+    const ssize_t got = read(report[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    number.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(report[0]);
+  if (number.find('\n') == std::string::npos) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    throw std::runtime_error("Xvfb did not report a display (is the xvfb package installed?)");
+  }
+  name_ = ":" + number.substr(0, number.find('\n'));
+  XSetErrorHandler(RememberXError);
+  display_ = XOpenDisplay(name_.c_str());
+  if (display_ == nullptr) throw std::runtime_error("cannot open Xvfb display " + name_);
+}
+
+XServer::~XServer() {
+  if (display_ != nullptr) XCloseDisplay(display_);
+  kill(pid_, SIGTERM);
+  if (!Reap(pid_, std::chrono::seconds(5))) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+bool Ending::Exited() const { return WIFEXITED(raw); }
+int Ending::Code() const { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
+bool Ending::Signalled() const { return WIFSIGNALED(raw); }
+
+std::string Ending::Describe() const {
+  if (Exited()) return "exit status " + std::to_string(Code());
+  if (Signalled()) {
+    return std::string("killed by signal ") + strsignal(WTERMSIG(raw)) + (WCOREDUMP(raw) ? " (core dumped)" : "");
+  }
+  return "wait status " + std::to_string(raw);
+}
+
+Program::Program(const std::string& path, const std::string& cwd, const std::vector<std::string>& env) {
+  stderr_path_ = "/tmp/tolvane-e2e-stderr-XXXXXX";
+  const int errors = mkostemp(stderr_path_.data(), O_CLOEXEC);
+  if (errors < 0) throw SystemError("mkostemp");
+  std::vector<std::string> changes{"DISPLAY=" + XServer::Get().name()};
+  changes.insert(changes.end(), env.begin(), env.end());
+  try {
+    pid_ = Spawn({path}, ChildEnvironment(changes), cwd, -1, errors);
+  } catch (...) {
+    close(errors);
+    unlink(stderr_path_.c_str());
+    throw;
+  }
+  close(errors);
+}
+
+Program::~Program() {
+  if (!ending_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  unlink(stderr_path_.c_str());
+}
+
+bool Program::Running() { return !WaitForExit(std::chrono::milliseconds(0)); }
+
+std::optional<Ending> Program::WaitForExit(std::chrono::milliseconds limit) {
+  if (!ending_) {
+    if (std::optional<int> status = Reap(pid_, limit)) ending_ = Ending{*status};
+  }
+  return ending_;
+}
+
+std::string Program::Stderr() const {
+  std::ifstream in(stderr_path_, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  for (;;) {
+    if (condition()) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+namespace {
+
+std::optional<Window> FindUnder(Display* display, Window parent, const std::string& title) {
+  Window root_return, parent_return;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, parent, &root_return, &parent_return, &children, &count)) return std::nullopt;
+  std::vector<Window> windows(children, children + count);
+  if (children != nullptr) XFree(children);
+  for (Window window : windows) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) continue;
+    char* name = nullptr;
+    const bool named = XFetchName(display, window, &name) && name != nullptr;
+    const bool match = named && title == name;
+    if (name != nullptr) XFree(name);
+    if (match) return window;
+    if (std::optional<Window> inner = FindUnder(display, window, title)) return inner;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Window> FindWindow(Display* display, const std::string& title) {
+  last_x_error = 0;
+  std::optional<Window> found = FindUnder(display, DefaultRootWindow(display), title);
+  XSync(display, False);
+  return last_x_error == 0 ? found : std::nullopt;
+}
+
+Geometry WindowGeometry(Display* display, Window window) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes)) throw std::runtime_error("window is gone");
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+  return {x, y, attributes.width, attributes.height};
+}
+
+Picture Capture(Display* display, Window window) {
+  last_x_error = 0;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes)) throw std::runtime_error("window is gone");
+  XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  if (image == nullptr) throw std::runtime_error("XGetImage failed, X error " + std::to_string(last_x_error));
+  Picture picture;
+  picture.width = attributes.width;
+  picture.height = attributes.height;
+  picture.pixels.reserve(static_cast<std::size_t>(picture.width) * picture.height);
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const unsigned long pixel = XGetPixel(image, x, y);
+      picture.pixels.push_back({Channel(pixel, image->red_mask), Channel(pixel, image->green_mask),
+                                Channel(pixel, image->blue_mask), 255});
+    }
+  }
+  XDestroyImage(image);
+  return picture;
+}
+
+bool AcceptsCloseRequest(Display* display, Window window) {
+  const Atom wanted = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  Atom* protocols = nullptr;
+  int count = 0;
+  if (!XGetWMProtocols(display, window, &protocols, &count)) return false;
+  const bool found = std::find(protocols, protocols + count, wanted) != protocols + count;
+  XFree(protocols);
+  return found;
+}
+
+void SendCloseRequest(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  last_x_error = 0;
+  const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
+  XSync(display, False);
+  if (!sent || last_x_error != 0) throw std::runtime_error("could not send WM_DELETE_WINDOW");
+}
+
+std::pair<int, int> PointerPosition(Display* display) {
+  Window root, child;
+  int x = 0, y = 0, window_x = 0, window_y = 0;
+  unsigned int buttons = 0;
+  XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &window_x, &window_y, &buttons);
+  return {x, y};
+}
+
+Picture PointerImage(Display* display) {
+  XFixesCursorImage* cursor = XFixesGetCursorImage(display);
+  if (cursor == nullptr) throw std::runtime_error("XFixes cannot read the pointer image");
+  Picture picture;
+  picture.width = cursor->width;
+  picture.height = cursor->height;
+  for (int i = 0; i < cursor->width * cursor->height; ++i) {
+    const unsigned long argb = cursor->pixels[i];
+    picture.pixels.push_back({static_cast<std::uint8_t>(argb >> 16), static_cast<std::uint8_t>(argb >> 8),
+                              static_cast<std::uint8_t>(argb), static_cast<std::uint8_t>(argb >> 24)});
+  }
+  XFree(cursor);
+  return picture;
+}
+
+void Xdotool(const std::vector<std::string>& args) {
+  TempFile errors;
+  std::vector<std::string> argv{"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const pid_t pid = Spawn(argv, ChildEnvironment({"DISPLAY=" + XServer::Get().name()}), "", -1, errors.fd);
+  const std::optional<int> status = Reap(pid, std::chrono::seconds(10));
+  if (!status) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+    std::string command;
+    for (const std::string& a : argv) command += a + " ";
+    throw std::runtime_error(command + "failed: " + errors.Contents());
+  }
+}
+
+}  // namespace xsession

@@ -1,0 +1,22 @@
+// The ball pass in its plain form: every ball against every other, every
+// frame. The program's grid pass must give exactly its results; the
+// benchmark measures both.
+#ifndef TOLVANE_TEST_ALL_PAIRS_H
+#define TOLVANE_TEST_ALL_PAIRS_H
+
+#include "ball.h"
+
+inline void AllPairsPass(bool draw = true) {
+  for (int i = 0; i < static_cast<int>(Ball::vBall.size()); ++i) {
+    Ball* ball = Ball::vBall[i];
+    ball->Update();
+    ball->CheckWallCollision();
+    if (draw) ball->Draw();
+    for (int j = 0; j < static_cast<int>(Ball::vBall.size()); ++j) {
+      if (j == i) continue;
+      if (ball->CheckBallCollision(Ball::vBall[j])) ball->BallCollision(Ball::vBall[j]);
+    }
+  }
+}
+
+#endif

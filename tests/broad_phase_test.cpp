@@ -1,0 +1,159 @@
+// The grid pass against the all-pairs pass: the same floats, bit for bit,
+// after every frame of scenes made to be hard on a grid.
+#include "all_pairs.h"
+#include "ball.h"
+#include "main.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::uint32_t Bits(float f) {
+  std::uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+// Two lists of balls built from the same clicks: one lives in Ball::vBall
+// while the grid pass runs, the other while the all-pairs pass runs.
+class TwoWorlds {
+public:
+  ~TwoWorlds() { Clear(); }
+
+  // Both lists emptied, as a right click empties the one list.
+  void Clear() {
+    Swap();
+    Ball::Delete();
+    Swap();
+    Ball::Delete();
+    for (SDL_Surface* image : spare) SDL_FreeSurface(image);
+    spare.clear();
+  }
+
+  void Click(int x, int y) {
+    Ball::CreateOnClick(x, y);
+    Swap();
+    Ball::CreateOnClick(x, y);
+    Swap();
+  }
+
+  // Gives the newest ball of both lists an image of this height instead of
+  // its own, as a different ball.png on disk would.
+  void GiveNewestHeight(int h) {
+    for (int side = 0; side < 2; ++side) {
+      SDL_Surface*& image = BallProbe::image(*Ball::vBall.back());
+      spare.push_back(image);
+      image = support::BlankImage(30, h);
+      Swap();
+    }
+  }
+
+  // One frame of each pass; false, with a message, at the first difference.
+  ::testing::AssertionResult Frame(int frame) {
+    BallPass();
+    Swap();
+    AllPairsPass();
+    Swap();
+    for (std::size_t i = 0; i < Ball::vBall.size(); ++i) {
+      Ball& ours = *Ball::vBall[i];
+      Ball& plain = *other[i];
+      const float a[] = {BallProbe::x(ours), BallProbe::y(ours), BallProbe::xspeed(ours),
+                         BallProbe::yspeed(ours)};
+      const float b[] = {BallProbe::x(plain), BallProbe::y(plain), BallProbe::xspeed(plain),
+                         BallProbe::yspeed(plain)};
+      for (int k = 0; k < 4; ++k) {
+        if (Bits(a[k]) != Bits(b[k])) {
+          return ::testing::AssertionFailure()
+                 << "frame " << frame << ", ball " << i << ", field " << k << ": grid "
+                 << a[k] << ", all pairs " << b[k];
+        }
+        if (!std::isfinite(a[k])) {
+          return ::testing::AssertionFailure() << "frame " << frame << ", ball " << i
+                                               << ": not finite";
+        }
+      }
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+private:
+  void Swap() { std::swap(Ball::vBall, other); }
+
+  std::vector<Ball*> other;
+  std::vector<SDL_Surface*> spare;
+};
+
+struct SceneCase {
+  const char* name;
+  unsigned seed;
+  int tallHeight;  // one ball gets an image this tall; 0 for none
+};
+
+class BroadPhase : public ::testing::TestWithParam<SceneCase> {};
+
+// Random clicks, many of them piled on a few points (identical positions and
+// deep overlaps) or thrown against the walls, and clears now and then.
+TEST_P(BroadPhase, GridPassMatchesAllPairsEveryFrame) {
+  const SceneCase& c = GetParam();
+  std::mt19937 random(c.seed);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const int hot[][2] = {{400, 300}, {0, 500}, {785, 560}, {200, 0}};
+  TwoWorlds worlds;
+  bool tallGiven = false;
+  for (int frame = 0; frame < 4000; ++frame) {
+    if (frame % 1300 == 1299) {
+      worlds.Clear();
+      tallGiven = false;
+    }
+    if (pick(4) == 0) {
+      const int kind = pick(3);
+      if (kind == 0) {
+        worlds.Click(pick(800), pick(600));
+      } else {
+        const int* at = hot[pick(4)];
+        worlds.Click(at[0] + (kind == 1 ? 0 : pick(7) - 3), at[1] + (kind == 1 ? 0 : pick(7) - 3));
+      }
+      if (c.tallHeight != 0 && !tallGiven && Ball::vBall.size() > 20) {
+        worlds.GiveNewestHeight(c.tallHeight);
+        tallGiven = true;
+      }
+    }
+    ASSERT_TRUE(worlds.Frame(frame));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, BroadPhase,
+    ::testing::Values(SceneCase{"plain", 1u, 0}, SceneCase{"another", 77u, 0},
+                      SceneCase{"tall_image", 5u, 90},
+                      // Taller than 4096: the contact test's float path.
+                      SceneCase{"towering_image", 9u, 4200}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// For r up to 2048 the contact test may use a*a + b*b <= r*r in place of
+// hypotf(a, b) <= r. Away from the circle both agree trivially; right at it
+// every (a, b) for every r is checked.
+TEST(ContactTest, IntegerFormAgreesWithFloatLengthUpTo2048) {
+  for (int r = 0; r <= 2048; ++r) {
+    const std::int64_t rr = std::int64_t{r} * r;
+    for (int a = 0; a <= r + 1; ++a) {
+      const std::int64_t rest = rr - std::int64_t{a} * a;
+      const int b0 = rest > 0 ? static_cast<int>(std::sqrt(static_cast<double>(rest))) : 0;
+      for (int b = std::max(0, b0 - 1); b <= b0 + 2; ++b) {
+        const bool exact = std::int64_t{a} * a + std::int64_t{b} * b <= rr;
+        const bool viaFloat = static_cast<float>(r) >= hypotf(static_cast<float>(a), static_cast<float>(b));
+        ASSERT_EQ(exact, viaFloat) << "a " << a << ", b " << b << ", r " << r;
+      }
+    }
+  }
+}
+
+}  // namespace

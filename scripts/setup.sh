@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 packages=(g++ cmake make pkg-config libsdl1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(libgtest-dev xvfb xdotool libx11-dev libxfixes-dev)
+  # The second runtime the suites run on, and what the install tests use:
+  # the desktop entry's validator and dpkg-shlibdeps for the .deb's Depends.
+  packages+=(libsdl1.2-compat desktop-file-utils dpkg-dev)
 fi
 
 missing=()

@@ -1,0 +1,386 @@
+// Installing the game: `cmake --install` into a scratch prefix, and the .deb
+// made by cpack. Each is checked for its files and then started the way a
+// user starts it, from some other directory, in a private Xvfb.
+#include "xsession.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using xsession::Picture;
+using xsession::Program;
+using xsession::Rgba;
+using xsession::XServer;
+
+const std::string kSourceDir = TOLVANE_SOURCE_DIR;
+const std::string kBuildDir = TOLVANE_BUILD_DIR;
+const std::string kProgram = TOLVANE_PROGRAM;
+const std::string kCmake = TOLVANE_CMAKE;
+const std::string kCpack = TOLVANE_CPACK;
+const std::string kVersion = TOLVANE_VERSION;
+
+class XServerEnvironment : public testing::Environment {
+ public:
+  void TearDown() override { XServer::Shutdown(); }
+};
+[[maybe_unused]] const testing::Environment* const kServer =
+    testing::AddGlobalTestEnvironment(new XServerEnvironment);
+
+std::string Quote(const std::string& word) {
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+struct Outcome {
+  int status = -1;  // the exit status, or -1 when it did not exit
+  std::string output;  // stdout and stderr together
+};
+
+// Runs a shell command line and collects what it prints.
+Outcome Shell(const std::string& command) {
+  Outcome outcome;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return outcome;
+  char buffer[4096];
+  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) outcome.output.append(buffer, got);
+  const int raw = pclose(pipe);
+  if (raw != -1 && WIFEXITED(raw)) outcome.status = WEXITSTATUS(raw);
+  return outcome;
+}
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+  return text;
+}
+
+std::string Contents(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (fs::temp_directory_path() / "tolvane-install-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// What an install puts under its prefix, and where each file comes from in
+// the source tree ("" for the two that are built).
+struct InstalledFile {
+  const char* path;
+  const char* source;
+  bool executable;
+};
+const InstalledFile kInstalled[] = {
+    {"bin/tolvane", "", true},
+    {"libexec/tolvane/tolvane", "", true},
+    {"share/tolvane/images/background.png", "images/background.png", false},
+    {"share/tolvane/images/ball.png", "images/ball.png", false},
+    {"share/tolvane/images/cursor.png", "images/cursor.png", false},
+    {"share/tolvane/Fonts/IMPACT.TTF", "Fonts/IMPACT.TTF", false},
+    {"share/tolvane/Fonts/LICENSE-DejaVu.txt", "Fonts/LICENSE-DejaVu.txt", false},
+    {"share/tolvane/Fonts/README.md", "Fonts/README.md", false},
+    {"share/applications/tolvane.desktop", "packaging/tolvane.desktop", false},
+    {"share/icons/hicolor/64x64/apps/tolvane.png", "images/icon.png", false},
+};
+
+std::set<std::string> InstalledPaths(const std::string& prefix) {
+  std::set<std::string> paths;
+  for (const InstalledFile& file : kInstalled) paths.insert(prefix + file.path);
+  return paths;
+}
+
+// ---------------------------------------------------------------------------
+// One short game through the launcher: the window comes up, a left click
+// makes a ball, Escape ends the run with status 0.
+
+constexpr int kCountBoxSize = 64;  // the ball count's corner, which changes with the click
+
+bool CursorShownAt(const Picture& shot, const Picture& cursor, int x, int y) {
+  for (int cy = 0; cy < cursor.height; ++cy)
+    for (int cx = 0; cx < cursor.width; ++cx)
+      if (cursor.At(cx, cy).a == 255 && !xsession::SameColour(shot.At(x + cx, y + cy), cursor.At(cx, cy)))
+        return false;
+  return true;
+}
+
+void PlayOnce(const std::string& launcher, const fs::path& cwd, const fs::path& data_dir) {
+  xsession::Display* display = XServer::Get().display();
+  const Picture cursor = xsession::LoadImage((data_dir / "images/cursor.png").string());
+  const Picture ball = xsession::LoadImage((data_dir / "images/ball.png").string());
+  const Rgba ball_centre = ball.At(ball.width / 2, ball.height / 2);
+  ASSERT_EQ(ball_centre.a, 255) << "the ball image is expected to be opaque in the middle";
+
+  Program program(launcher, cwd.string(), {"SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER"});
+  xsession::Window window = 0;
+  xsession::WaitUntil(
+      [&] {
+        window = xsession::FindWindow(display, "Tolvane").value_or(0);
+        return window != 0 || !program.Running();
+      },
+      10s);
+  ASSERT_NE(window, 0u) << "no Tolvane window from " << launcher << " started in " << cwd << "\nstderr: "
+                        << program.Stderr();
+
+  // The pointer image drawn at the spot shows that frames are coming.
+  const int x = 400, y = 200;
+  const xsession::Geometry g = xsession::WindowGeometry(display, window);
+  xsession::Xdotool({"mousemove", std::to_string(g.x + x), std::to_string(g.y + y)});
+  Picture before;
+  ASSERT_TRUE(xsession::WaitUntil([&] { return CursorShownAt(before = xsession::Capture(display, window), cursor, x, y); }, 5s))
+      << "the game's pointer image never showed at the pointer\nstderr: " << program.Stderr();
+
+  // Nothing but the new ball can change what lies outside the pointer image
+  // and the count: the ball leaves the pointer's spot within a few frames.
+  xsession::Xdotool({"click", "1"});
+  const auto ball_drawn = [&] {
+    const Picture now = xsession::Capture(display, window);
+    for (int py = 0; py < now.height; ++py) {
+      for (int px = 0; px < now.width; ++px) {
+        const bool in_count = px < kCountBoxSize && py < kCountBoxSize;
+        const bool in_cursor = px >= x && px < x + cursor.width && py >= y && py < y + cursor.height;
+        if (in_count || in_cursor) continue;
+        if (xsession::SameColour(now.At(px, py), ball_centre) && !xsession::SameColour(before.At(px, py), ball_centre))
+          return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(xsession::WaitUntil(ball_drawn, 3s)) << "no ball appeared after a left click";
+
+  xsession::Xdotool({"key", "Escape"});
+  const std::optional<xsession::Ending> ending = program.WaitForExit(3s);
+  ASSERT_TRUE(ending.has_value()) << "still running 3 s after Escape";
+  EXPECT_TRUE(ending->Exited() && ending->Code() == 0) << ending->Describe() << "\nstderr: " << program.Stderr();
+  EXPECT_EQ(program.Stderr(), "");
+}
+
+// ---------------------------------------------------------------------------
+// cmake --install
+
+class InstalledTree : public testing::Test {
+ protected:
+  void SetUp() override {
+    prefix_ = scratch_.path() / "prefix";
+    const Outcome install = Shell(Quote(kCmake) + " --install " + Quote(kBuildDir) + " --prefix " + Quote(prefix_.string()));
+    ASSERT_EQ(install.status, 0) << install.output;
+  }
+
+  ScratchDir scratch_;
+  fs::path prefix_;
+};
+
+TEST_F(InstalledTree, HoldsTheGameItsAssetsTheMenuEntryAndTheIconAndNothingElse) {
+  std::set<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(prefix_))
+    if (!entry.is_directory()) found.insert(fs::relative(entry.path(), prefix_).string());
+  EXPECT_EQ(found, InstalledPaths(""));
+
+  for (const InstalledFile& file : kInstalled) {
+    SCOPED_TRACE(file.path);
+    const fs::path installed = prefix_ / file.path;
+    ASSERT_TRUE(fs::is_regular_file(installed));
+    EXPECT_EQ(access(installed.c_str(), X_OK) == 0, file.executable);
+    if (*file.source != '\0') {
+      EXPECT_TRUE(Contents(installed) == Contents(fs::path(kSourceDir) / file.source)) << "not a copy of " << file.source;
+    }
+  }
+  EXPECT_TRUE(Contents(prefix_ / "libexec/tolvane/tolvane") == Contents(kProgram)) << "not the game that was built";
+  EXPECT_EQ(Contents(prefix_ / "bin/tolvane").rfind("#!/bin/sh\n", 0), 0u) << "the launcher is a shell script";
+
+  // The icon theme looks for the icon by its size directory.
+  const Picture icon = xsession::LoadImage((prefix_ / "share/icons/hicolor/64x64/apps/tolvane.png").string());
+  EXPECT_EQ(icon.width, 64);
+  EXPECT_EQ(icon.height, 64);
+}
+
+TEST_F(InstalledTree, DesktopEntryIsValidAndNamesTheLauncherAndTheIcon) {
+  const fs::path entry = prefix_ / "share/applications/tolvane.desktop";
+  const Outcome check = Shell("desktop-file-validate " + Quote(entry.string()));
+  ASSERT_NE(check.status, 127) << "desktop-file-validate is missing: apt-get install desktop-file-utils";
+  EXPECT_EQ(check.status, 0) << check.output;
+  EXPECT_EQ(check.output, "");
+
+  std::string exec, icon;
+  std::istringstream lines(Contents(entry));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("Exec=", 0) == 0) exec = line.substr(5);
+    if (line.rfind("Icon=", 0) == 0) icon = line.substr(5);
+  }
+  // Menus run Exec through PATH, where bin/ of the prefix is.
+  EXPECT_EQ(exec, "tolvane");
+  EXPECT_TRUE(fs::is_regular_file(prefix_ / "bin" / exec.substr(0, exec.find(' '))));
+  EXPECT_TRUE(fs::is_regular_file(prefix_ / "share/icons/hicolor/64x64/apps" / (icon + ".png"))) << icon;
+}
+
+TEST_F(InstalledTree, LauncherStartsTheGameFromAnotherDirectoryAfterTheTreeIsMoved) {
+  // Moved as a whole and started through a symlink from a directory without
+  // any of the game's files: only the launcher's own location can lead to them.
+  const fs::path moved = scratch_.path() / "moved elsewhere";
+  fs::rename(prefix_, moved);
+  const fs::path home = scratch_.path() / "home";
+  fs::create_directory(home);
+  fs::create_symlink(moved / "bin/tolvane", home / "tolvane");
+  PlayOnce((home / "tolvane").string(), home, moved / "share/tolvane");
+}
+
+// ---------------------------------------------------------------------------
+// The Debian package
+
+// Builds the .deb into `dir` and returns its path. LD_LIBRARY_PATH is cleared
+// for cpack: dpkg-shlibdeps follows it, and a pass on another SDL would make
+// the package depend on that library's package.
+fs::path BuildPackage(const fs::path& dir) {
+  const Outcome cpack = Shell("env -u LD_LIBRARY_PATH " + Quote(kCpack) + " -G DEB --config " +
+                              Quote(kBuildDir + "/CPackConfig.cmake") + " -B " + Quote(dir.string()));
+  if (cpack.status != 0) throw std::runtime_error("cpack failed:\n" + cpack.output);
+  const std::string arch = Trimmed(Shell("dpkg --print-architecture").output);
+  const fs::path deb = dir / ("tolvane_" + kVersion + "_" + arch + ".deb");
+  if (!fs::is_regular_file(deb)) throw std::runtime_error("cpack made no " + deb.string() + ":\n" + cpack.output);
+  return deb;
+}
+
+std::string Field(const fs::path& deb, const std::string& name) {
+  return Trimmed(Shell("dpkg-deb -f " + Quote(deb.string()) + " " + name).output);
+}
+
+// "a (>= 1) | b, c" -> {{"a", "b"}, {"c"}}: package names only.
+std::vector<std::vector<std::string>> Clauses(const std::string& depends) {
+  std::vector<std::vector<std::string>> clauses;
+  std::istringstream in(depends);
+  for (std::string clause; std::getline(in, clause, ',');) {
+    std::vector<std::string> names;
+    std::istringstream alternatives(clause);
+    for (std::string alternative; std::getline(alternatives, alternative, '|');) {
+      std::istringstream words(alternative);
+      std::string name;
+      words >> name;
+      names.push_back(name);
+    }
+    clauses.push_back(names);
+  }
+  return clauses;
+}
+
+TEST(DebianPackage, ShipsTheInstalledTreeUnderUsrAndDeclaresTheLibrariesItRunsOn) {
+  ScratchDir scratch;
+  const fs::path deb = BuildPackage(scratch.path());
+
+  const Outcome listing = Shell("dpkg-deb -c " + Quote(deb.string()));
+  ASSERT_EQ(listing.status, 0) << listing.output;
+  std::set<std::string> files;
+  std::istringstream lines(listing.output);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string mode, owner, size, date, time, path;
+    words >> mode >> owner >> size >> date >> time >> path;
+    if (mode.empty() || mode[0] == 'd') continue;
+    SCOPED_TRACE(line);
+    EXPECT_EQ(owner, "root/root");
+    const auto listed = std::find_if(std::begin(kInstalled), std::end(kInstalled),
+                                     [&](const InstalledFile& f) { return path == std::string("./usr/") + f.path; });
+    if (listed != std::end(kInstalled)) {
+      EXPECT_EQ(mode, listed->executable ? "-rwxr-xr-x" : "-rw-r--r--");
+    }
+    files.insert(path);
+  }
+  EXPECT_EQ(files, InstalledPaths("./usr/"));
+
+  EXPECT_EQ(Field(deb, "Package"), "tolvane");
+  EXPECT_EQ(Field(deb, "Version"), kVersion);
+  EXPECT_EQ(Field(deb, "Section"), "games");
+  EXPECT_NE(Field(deb, "Maintainer").find('<'), std::string::npos) << "a maintainer with an address";
+  EXPECT_NE(Field(deb, "Description"), "");
+
+  // SDL 1.2 with its image and font libraries, and the C and C++ runtimes.
+  const std::string depends = Field(deb, "Depends");
+  const auto clauses = Clauses(depends);
+  for (const char* package : {"libsdl1.2debian", "libsdl-image1.2", "libsdl-ttf2.0-0", "libc6", "libstdc++6"}) {
+    const bool named = std::any_of(clauses.begin(), clauses.end(), [&](const std::vector<std::string>& names) {
+      return std::find(names.begin(), names.end(), package) != names.end();
+    });
+    EXPECT_TRUE(named) << package << " is missing from Depends: " << depends;
+  }
+  // Never the layer's own package: it keeps its library out of the loader's
+  // path, so it cannot stand in for SDL 1.2 (its shim package can, by
+  // providing libsdl1.2debian).
+  for (const auto& names : clauses) {
+    EXPECT_EQ(std::find(names.begin(), names.end(), "libsdl1.2-compat"), names.end()) << depends;
+  }
+}
+
+// The real thing, on CI only: this installs into the system and removes again.
+TEST(DebianPackage, InstallsWithAptRunsFromAnotherDirectoryAndRemovesCleanly) {
+  const char* ci = std::getenv("CI");
+  if (ci == nullptr || std::string(ci) != "true" || geteuid() != 0) {
+    GTEST_SKIP() << "installs into the system: runs only as root with CI=true";
+  }
+  const auto installed = [] {
+    return Shell("dpkg-query -W -f='${Status}' tolvane").output == "install ok installed";
+  };
+  if (installed()) GTEST_SKIP() << "a tolvane package is installed already; leaving it alone";
+
+  ScratchDir scratch;
+  // apt reads the file as its unprivileged _apt user where it can.
+  fs::permissions(scratch.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+  const fs::path deb = BuildPackage(scratch.path());
+
+  struct Remover {
+    std::function<bool()> installed;
+    ~Remover() {
+      if (installed()) Shell("DEBIAN_FRONTEND=noninteractive apt-get remove -y tolvane");
+    }
+  } remover{installed};
+
+  const Outcome install = Shell("cd " + Quote(scratch.path().string()) +
+                                " && DEBIAN_FRONTEND=noninteractive apt-get install -y ./" +
+                                Quote(deb.filename().string()));
+  ASSERT_EQ(install.status, 0) << install.output;
+  ASSERT_TRUE(installed()) << install.output;
+
+  const fs::path home = scratch.path() / "home";
+  fs::create_directory(home);
+  PlayOnce("/usr/bin/tolvane", home, "/usr/share/tolvane");
+
+  const Outcome remove = Shell("DEBIAN_FRONTEND=noninteractive apt-get remove -y tolvane");
+  EXPECT_EQ(remove.status, 0) << remove.output;
+  EXPECT_FALSE(installed());
+  for (const std::string& path : InstalledPaths("/usr/")) {
+    EXPECT_FALSE(fs::exists(path)) << path << " is left behind";
+  }
+}
+
+}  // namespace

@@ -23,7 +23,85 @@ constexpr double kDrag = 0.9948;   // multiplies xspeed every frame
 
 double D(float v) { return static_cast<double>(v); }
 
+// Contact when the offset between the two images' corners, truncated to whole
+// pixels, is no longer than the sum of the two half-heights. Both offsets are
+// truncated straight from double, never via float. On plain values, so that
+// the grid can apply it to its own copies of the positions.
+bool Touch(float x1, float y1, int half1, float x2, float y2, int half2) {
+  const int a = static_cast<int>(D(x1) - D(x2));
+  const int b = static_cast<int>(D(y1) - D(y2));
+  const int r = half1 + half2;
+  // Up to r = 2048 the float length test below gives exactly the answer of
+  // this integer one, which costs no square root.
+  if (r <= 2048) {
+    return std::int64_t{a} * a + std::int64_t{b} * b <= std::int64_t{r} * r;
+  }
+  const float d = hypotf(static_cast<float>(a), static_cast<float>(b));
+  return r >= d;
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Where balls live
+//
+// From the general heap every ball would sit next to its own 4 KB image, so
+// that the balls lie 4 KB apart; the collision pass reads the fields of dozens
+// of balls for every ball, and that spacing makes each read a cache miss. So
+// balls are packed into blocks of their own. When the last ball goes, the
+// blocks go too, and memory is back where it was before the first click.
+// ---------------------------------------------------------------------------
+
+namespace {
+
+class BallStore {
+public:
+  void* Take(std::size_t size) {
+    if (size != sizeof(Ball)) return ::operator new(size);
+    if (free.empty()) Grow();
+    void* slot = free.back();
+    free.pop_back();
+    ++live;
+    return slot;
+  }
+
+  void Give(void* memory) {
+    free.push_back(memory);
+    if (--live == 0) {
+      free.clear();
+      blocks.clear();
+    }
+  }
+
+private:
+  struct alignas(Ball) Slot {
+    unsigned char bytes[sizeof(Ball)];
+  };
+  static constexpr std::size_t kBlock = 1024;
+
+  void Grow() {
+    free.reserve(free.size() + kBlock);
+    blocks.emplace_back(new Slot[kBlock]);
+    // Handed out from the front of the block, so that balls made one after
+    // the other lie one after the other.
+    for (std::size_t i = kBlock; i-- > 0;) free.push_back(&blocks.back()[i]);
+  }
+
+  std::vector<std::unique_ptr<Slot[]>> blocks;
+  std::vector<void*> free;
+  std::size_t live = 0;
+};
+
+BallStore& Store() {
+  static BallStore store;
+  return store;
+}
+
+}  // namespace
+
+void* Ball::operator new(std::size_t size) { return Store().Take(size); }
+
+void Ball::operator delete(void* memory) { Store().Give(memory); }
 
 Ball::Ball(int tx, int ty)
     : x(static_cast<float>(tx)),
@@ -81,20 +159,8 @@ void Ball::Delete() {
   vBall.clear();
 }
 
-// Contact when the offset between the two images' corners, truncated to whole
-// pixels, is no longer than the sum of the two half-heights. Both offsets are
-// truncated straight from double, never via float.
 bool Ball::CheckBallCollision(Ball* b2) {
-  const int a = static_cast<int>(D(x) - D(b2->x));
-  const int b = static_cast<int>(D(y) - D(b2->y));
-  const int r = (BallIMG->h / 2) + (b2->BallIMG->h / 2);
-  // Up to r = 2048 the float length test below gives exactly the answer of
-  // this integer one, which costs no square root.
-  if (r <= 2048) {
-    return std::int64_t{a} * a + std::int64_t{b} * b <= std::int64_t{r} * r;
-  }
-  const float d = hypotf(static_cast<float>(a), static_cast<float>(b));
-  return r >= d;
+  return Touch(x, y, BallIMG->h / 2, b2->x, b2->y, b2->BallIMG->h / 2);
 }
 
 // Elastic collision of two smooth discs. In exact arithmetic ball 2's velocity
@@ -187,41 +253,69 @@ void BallGrid::Build(const std::vector<Ball*>& list) {
   balls = &list;
   cells.resize(kColumns * kRows);
   for (std::vector<int>& cell : cells) cell.clear();
-  cellOf.resize(list.size());
+  const std::size_t n = list.size();
+  cellOf.resize(n);
+  xs.resize(n);
+  ys.resize(n);
+  halves.resize(n);
+  marks.assign(n / 64 + 1, 0);
   tallest = 0;
-  for (int i = 0; i < static_cast<int>(list.size()); ++i) {
-    const Ball& ball = *list[i];
-    tallest = std::max(tallest, ball.BallIMG->h);
-    cellOf[i] = Row(ball.y) * kColumns + Column(ball.x);
+  for (int i = 0; i < static_cast<int>(n); ++i) {
+    halves[i] = list[i]->BallIMG->h / 2;
+    tallest = std::max(tallest, list[i]->BallIMG->h);
+    File(i);
     cells[cellOf[i]].push_back(i);
   }
 }
 
-void BallGrid::Move(int index) {
+void BallGrid::File(int index) {
   const Ball& ball = *(*balls)[index];
-  const int cell = Row(ball.y) * kColumns + Column(ball.x);
-  if (cell == cellOf[index]) return;
-  std::vector<int>& old = cells[cellOf[index]];
-  *std::find(old.begin(), old.end(), index) = old.back();
-  old.pop_back();
-  cells[cell].push_back(index);
-  cellOf[index] = cell;
+  xs[index] = ball.x;
+  ys[index] = ball.y;
+  cellOf[index] = Row(ball.y) * kColumns + Column(ball.x);
 }
 
-const std::vector<int>& BallGrid::Near(int index) {
-  const Ball& ball = *(*balls)[index];
-  const double reach = ball.BallIMG->h / 2 + tallest / 2 + 1;
-  const int left = Column(D(ball.x) - reach), right = Column(D(ball.x) + reach);
-  const int top = Row(D(ball.y) - reach), bottom = Row(D(ball.y) + reach);
-  near.clear();
+void BallGrid::Move(int index) {
+  const int old = cellOf[index];
+  File(index);
+  if (cellOf[index] == old) return;
+  std::vector<int>& from = cells[old];
+  *std::find(from.begin(), from.end(), index) = from.back();
+  from.pop_back();
+  cells[cellOf[index]].push_back(index);
+}
+
+const std::vector<int>& BallGrid::Touching(int index) {
+  const double x = xs[index], y = ys[index];
+  // Contact needs both offsets strictly within r + 1.
+  const double reach = halves[index] + tallest / 2 + 1;
+  const int left = Column(x - reach), right = Column(x + reach);
+  const int top = Row(y - reach), bottom = Row(y + reach);
+  // The contact rule is applied to the grid's copies of the positions, which
+  // lie close together in memory, rather than to the balls themselves. The
+  // all-pairs loop responds to the touching balls by increasing index, so
+  // they have to come out in that order: mark them in a bitmap of the list
+  // and read it back, cheaper than sorting a few hundred indices.
+  int lowest = static_cast<int>(marks.size()), highest = -1;
   for (int row = top; row <= bottom; ++row) {
     for (int column = left; column <= right; ++column) {
       for (int other : cells[row * kColumns + column]) {
-        if (other != index) near.push_back(other);
+        if (other == index ||
+            !Touch(xs[index], ys[index], halves[index], xs[other], ys[other], halves[other])) {
+          continue;
+        }
+        marks[other >> 6] |= std::uint64_t{1} << (other & 63);
+        lowest = std::min(lowest, other >> 6);
+        highest = std::max(highest, other >> 6);
       }
     }
   }
-  // The all-pairs order: responses to several balls must come by index.
-  std::sort(near.begin(), near.end());
+  near.clear();
+  for (int word = lowest; word <= highest; ++word) {
+    for (std::uint64_t bits = marks[word]; bits != 0; bits &= bits - 1) {
+      near.push_back(word * 64 + __builtin_ctzll(bits));
+    }
+    marks[word] = 0;
+  }
   return near;
 }

@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 class Ball {
@@ -23,6 +25,10 @@ public:
   int Gety();
   void BallCollision(Ball* b2);
   bool CheckBallCollision(Ball* b2);
+
+  // Balls come from blocks of their own; see ball.cpp.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* memory);
 
   // Appends a new ball at (mx, my); if it cannot be built the exception
   // passes on and the list is unchanged.
@@ -55,18 +61,23 @@ public:
   void Build(const std::vector<Ball*>& balls);
   // Files ball `index` again after it has moved.
   void Move(int index);
-  // Every other ball close enough that CheckBallCollision might accept it,
-  // by increasing index.
-  const std::vector<int>& Near(int index);
+  // Every other ball that CheckBallCollision accepts for ball `index`, by
+  // increasing index.
+  const std::vector<int>& Touching(int index);
 
 private:
   static int Column(double x);
   static int Row(double y);
+  void File(int index);
 
   const std::vector<Ball*>* balls = nullptr;
   std::vector<std::vector<int>> cells;
-  std::vector<int> cellOf;  // the cell each ball is filed in
+  // Per ball: its cell, a copy of its position and half its image height.
+  std::vector<int> cellOf;
+  std::vector<float> xs, ys;
+  std::vector<int> halves;
   std::vector<int> near;
+  std::vector<std::uint64_t> marks;  // one bit per ball, for Touching
   int tallest = 0;  // the tallest ball image in the list
 };
 

@@ -67,9 +67,10 @@ void HandleEvent(const SDL_Event& Event, Mouse* cursor, bool& Running) {
 // change the result.
 //
 // Contact depends on positions only, and no position changes during a ball's
-// collisions, so the balls near it when it has moved are all it can touch;
-// visiting them by index gives the responses of the all-pairs loop, in its
-// order. Nothing in the pass adds or removes a ball.
+// collisions, so the balls that touch it once it has moved are found in one
+// go, by the grid, with the contact test of CheckBallCollision. Visiting them
+// by index gives the responses of the all-pairs loop, in its order. Nothing
+// in the pass adds or removes a ball.
 void BallPass() {
   static BallGrid grid;  // static only to keep its memory from frame to frame
   grid.Build(Ball::vBall);
@@ -79,9 +80,7 @@ void BallPass() {
     ball->CheckWallCollision();
     ball->Draw();
     grid.Move(i);
-    for (int j : grid.Near(i)) {
-      if (ball->CheckBallCollision(Ball::vBall[j])) ball->BallCollision(Ball::vBall[j]);
-    }
+    for (int j : grid.Touching(i)) ball->BallCollision(Ball::vBall[j]);
   }
 }
 

@@ -18,28 +18,11 @@ for tool in Xvfb xdotool gcc awk; do
   command -v "$tool" >/dev/null || { echo "measure-frames: $tool is not installed" >&2; exit 2; }
 done
 
-work=$(mktemp -d)
-xvfb_pid=
-program_pid=
-cleanup() {
-  if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then kill -KILL "$program_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source scripts/xvfb-session.sh
 
 gcc -O2 -Wall -shared -fPIC -o "$work/frame-probe.so" scripts/frame-probe.c -ldl -lpthread
 
-# Xvfb picks a free display number itself and writes it to the descriptor.
-Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; echo "measure-frames: Xvfb did not start" >&2; exit 1; }
-  sleep 0.1
-done
-[ -s "$work/display" ] || { echo "measure-frames: Xvfb gave no display number" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_xvfb measure-frames
 
 ticks_per_second=$(getconf CLK_TCK)
 # utime + stime, in clock ticks; fields counted after the ")" that ends comm.

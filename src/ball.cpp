@@ -14,6 +14,10 @@
 #include <cstdint>
 #include <memory>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/asan_interface.h>
+#endif
+
 std::vector<Ball*> Ball::vBall;
 
 namespace {
@@ -56,20 +60,21 @@ namespace {
 
 class BallStore {
 public:
-  void* Take(std::size_t size) {
-    if (size != sizeof(Ball)) return ::operator new(size);
+  void* Take() {
     if (free.empty()) Grow();
     void* slot = free.back();
     free.pop_back();
     ++live;
+    Unpoison(slot);
     return slot;
   }
 
   void Give(void* memory) {
+    Poison(memory);
     free.push_back(memory);
     if (--live == 0) {
-      free.clear();
-      blocks.clear();
+      std::vector<void*>().swap(free);
+      std::vector<std::unique_ptr<Slot[]>>().swap(blocks);
     }
   }
 
@@ -84,7 +89,27 @@ private:
     blocks.emplace_back(new Slot[kBlock]);
     // Handed out from the front of the block, so that balls made one after
     // the other lie one after the other.
-    for (std::size_t i = kBlock; i-- > 0;) free.push_back(&blocks.back()[i]);
+    for (std::size_t i = kBlock; i-- > 0;) {
+      Poison(&blocks.back()[i]);
+      free.push_back(&blocks.back()[i]);
+    }
+  }
+
+  // Under AddressSanitizer a free slot stays unreadable, so a ball used after
+  // it is deleted is still caught although its memory is not given back.
+  static void Poison(void* slot) {
+#ifdef __SANITIZE_ADDRESS__
+    __asan_poison_memory_region(slot, sizeof(Slot));
+#else
+    (void)slot;
+#endif
+  }
+  static void Unpoison(void* slot) {
+#ifdef __SANITIZE_ADDRESS__
+    __asan_unpoison_memory_region(slot, sizeof(Slot));
+#else
+    (void)slot;
+#endif
   }
 
   std::vector<std::unique_ptr<Slot[]>> blocks;
@@ -99,7 +124,8 @@ BallStore& Store() {
 
 }  // namespace
 
-void* Ball::operator new(std::size_t size) { return Store().Take(size); }
+// Nothing derives from Ball, so every request is for one ball.
+void* Ball::operator new(std::size_t) { return Store().Take(); }
 
 void Ball::operator delete(void* memory) { Store().Give(memory); }
 

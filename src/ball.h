@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-class Ball {
+class Ball final {
 public:
   // Loads the ball's own copy of "images/ball.png"; throws
   // Graphics::AssetError when it cannot.
@@ -26,7 +26,8 @@ public:
   void BallCollision(Ball* b2);
   bool CheckBallCollision(Ball* b2);
 
-  // Balls come from blocks of their own; see ball.cpp.
+  // Balls come from blocks of their own; see ball.cpp. Nothing may derive
+  // from Ball: these hand out exactly one ball's worth.
   static void* operator new(std::size_t size);
   static void operator delete(void* memory);
 

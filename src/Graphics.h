@@ -22,8 +22,9 @@ struct AssetError : std::runtime_error {
 void Init();
 void Resize(int width, int height);
 
-// A new surface in display format with alpha, owned by the caller; null when
-// the file is missing or not a readable image (SDL_GetError says why).
+// A new surface in display format with alpha, owned by the caller, from a
+// PNG file; null when the file is missing, is not a PNG image, claims more
+// than 8192 pixels a side or cannot be decoded (SDL_GetError says why).
 SDL_Surface* Load(std::string filename);
 // Load, but a failure throws AssetError instead of returning null.
 SDL_Surface* LoadOrThrow(const std::string& filename);

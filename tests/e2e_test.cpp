@@ -3,19 +3,30 @@
 #include "xsession.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+// In a sanitizer tree: this driver only compares pixels, and its own leak
+// stacks need not reach past SDL, so it keeps the fast unwinder (the slow one
+// triples its run time). The program it starts keeps its own settings.
+extern "C" const char* __asan_default_options() { return "exitcode=23:fast_unwind_on_malloc=1"; }
 
 namespace {
 
@@ -221,13 +232,13 @@ class EndToEnd : public testing::Test {
   void SetUp() override { display_ = XServer::Get().display(); }
 
   // Starts the program and waits for its first frame.
-  void Launch(const std::string& cwd = kRoot) {
+  void Launch(const std::string& cwd = kRoot, const std::vector<std::string>& env = {}) {
     // A window of an earlier run in this binary may still be on its way out.
     ASSERT_TRUE(xsession::WaitUntil([&] { return !xsession::FindWindow(display_, kTitle); }, kStartLimit));
     // With the pointer outside the window-to-be, no crossing event moves the
     // program's pointer image before the test does: it starts at the corner.
     ParkPointer();
-    program_ = Start(cwd);
+    program_ = Start(cwd, env);
     ASSERT_TRUE(xsession::WaitUntil(
         [&] {
           window_ = xsession::FindWindow(display_, kTitle).value_or(0);
@@ -407,6 +418,12 @@ TEST_F(EndToEndBalls, ClicksWhileTheBallImageIsGoneMakeNoBallAndOneComplaint) {
   xsession::WaitUntil([&] { return !(balls = BallsIn(Shot())).empty(); }, kReactLimit);
   ASSERT_EQ(balls.size(), 1u) << "the image is back: a click makes a ball again";
   EXPECT_GT(balls[0].x, 500);
+
+  EXPECT_EQ(Lines(program_->Stderr()).size(), 1u) << program_->Stderr();
+  Key("Escape");
+  const std::optional<xsession::Ending> ending = program_->WaitForExit(kReactLimit);
+  ASSERT_TRUE(ending.has_value()) << "still running after Escape";
+  EXPECT_TRUE(ending->Exited() && ending->Code() == 0) << ending->Describe();
 }
 
 // ---------------------------------------------------------------------------
@@ -483,10 +500,11 @@ INSTANTIATE_TEST_SUITE_P(Requests, EndToEndQuit, testing::Values(Quit::Escape, Q
 // Start-up failures
 
 // A start-up failure ends the run with status 1 and one line on stderr that
-// starts with `prefix`, and no signal.
-void ExpectOneLineFailure(Program& program, const std::string& prefix) {
-  const std::optional<xsession::Ending> ending = program.WaitForExit(kStartLimit);
-  ASSERT_TRUE(ending.has_value()) << "still running";
+// starts with `prefix`, and no signal, within `limit`.
+void ExpectOneLineFailure(Program& program, const std::string& prefix,
+                          std::chrono::milliseconds limit = kStartLimit) {
+  const std::optional<xsession::Ending> ending = program.WaitForExit(limit);
+  ASSERT_TRUE(ending.has_value()) << "still running after " << limit.count() << " ms";
   EXPECT_FALSE(ending->Signalled()) << ending->Describe();
   EXPECT_EQ(ending->Code(), 1) << ending->Describe();
   const std::string errors = program.Stderr();
@@ -497,45 +515,282 @@ void ExpectOneLineFailure(Program& program, const std::string& prefix) {
   EXPECT_GT(lines[0].size(), prefix.size()) << "no reason given";
 }
 
-struct BadAsset {
-  const char* file;
-  bool present;  // present but not an image or font, rather than missing
+// Ways an asset file can be spoilt.
+enum class Spoil {
+  Missing,
+  Text,          // a line of text
+  Empty,
+  RandomBytes,
+  TruncatedPng,  // the first half of a PNG file
+  Directory,
+  OtherAsset,    // the font where an image belongs, an image where the font belongs
+  HugePng,       // a PNG whose header claims 20000x20000 pixels
+  TallPng,       // 16383x65535: SDL 1.2 takes the size, the SDL2 layer then allocates 4 GB
 };
 
-void PrintTo(const BadAsset& bad, std::ostream* out) { *out << (bad.present ? "unreadable " : "missing ") << bad.file; }
+const char* Name(Spoil spoil) {
+  switch (spoil) {
+    case Spoil::Missing: return "Missing";
+    case Spoil::Text: return "Text";
+    case Spoil::Empty: return "Empty";
+    case Spoil::RandomBytes: return "RandomBytes";
+    case Spoil::TruncatedPng: return "TruncatedPng";
+    case Spoil::Directory: return "Directory";
+    case Spoil::OtherAsset: return "OtherAsset";
+    case Spoil::HugePng: return "HugePng";
+    case Spoil::TallPng: return "TallPng";
+  }
+  return "?";
+}
+
+struct BadAsset {
+  const char* file;
+  Spoil spoil;
+};
+
+void PrintTo(const BadAsset& bad, std::ostream* out) { *out << Name(bad.spoil) << " " << bad.file; }
+
+std::vector<BadAsset> EveryBadAsset() {
+  std::vector<BadAsset> all;
+  for (const char* file : {"images/background.png", "images/ball.png", "images/cursor.png", "Fonts/IMPACT.TTF"}) {
+    for (Spoil spoil : {Spoil::Missing, Spoil::Text, Spoil::Empty, Spoil::RandomBytes, Spoil::TruncatedPng,
+                        Spoil::Directory, Spoil::OtherAsset, Spoil::HugePng, Spoil::TallPng}) {
+      all.push_back({file, spoil});
+    }
+  }
+  return all;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The CRC-32 of PNG chunks (ISO 3309, reflected polynomial 0xEDB88320).
+std::uint32_t Crc32(const std::string& bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
+void PutBigEndian(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+// A PNG file with the width and height of its header changed, and the
+// header's CRC made right again, so that only the size is wrong. Its pixel
+// data is still that of the original.
+std::string WithClaimedSize(std::string png, std::uint32_t width, std::uint32_t height) {
+  // Signature (8 bytes), then IHDR: length (4), type (4), width, height, ...,
+  // and the CRC over type and data at byte 29.
+  if (png.compare(12, 4, "IHDR") != 0) throw std::runtime_error("no IHDR where a PNG file has it");
+  PutBigEndian(png, 16, width);
+  PutBigEndian(png, 20, height);
+  PutBigEndian(png, 29, Crc32(png.substr(12, 17)));
+  return png;
+}
+
+void SpoilFile(const fs::path& dir, const BadAsset& bad) {
+  const fs::path target = dir / bad.file;
+  const bool font = target.extension() == ".TTF";
+  const fs::path png = fs::path(kRoot) / (font ? "images/ball.png" : bad.file);
+  fs::remove(target);
+  switch (bad.spoil) {
+    case Spoil::Missing:
+      break;
+    case Spoil::Text:
+      WriteFile(target, "not what the name says\n");
+      break;
+    case Spoil::Empty:
+      WriteFile(target, "");
+      break;
+    case Spoil::RandomBytes: {
+      std::mt19937 random(6);
+      std::string bytes(4096, '\0');
+      for (char& byte : bytes) byte = static_cast<char>(random());
+      WriteFile(target, bytes);
+      break;
+    }
+    case Spoil::TruncatedPng: {
+      const std::string whole = ReadFile(png);
+      WriteFile(target, whole.substr(0, whole.size() / 2));
+      break;
+    }
+    case Spoil::Directory:
+      fs::create_directory(target);
+      break;
+    case Spoil::OtherAsset:
+      fs::copy_file(fs::path(kRoot) / (font ? "images/ball.png" : "Fonts/IMPACT.TTF"), target);
+      break;
+    case Spoil::HugePng:
+      WriteFile(target, WithClaimedSize(ReadFile(png), 20000, 20000));
+      break;
+    case Spoil::TallPng:
+      WriteFile(target, WithClaimedSize(ReadFile(png), 16383, 65535));
+      break;
+  }
+}
+
+// Bounds a broken asset's run: the program must give up within a few seconds,
+// however large the image its file claims to be.
+constexpr auto kGiveUpLimit = 5s;
 
 class EndToEndStartup : public EndToEnd, public testing::WithParamInterface<BadAsset> {};
 
 TEST_P(EndToEndStartup, BadAssetIsNamedOnOneLineAndEndsTheRunWithStatusOne) {
   AssetCopy assets;
-  const fs::path spoiled = assets.dir() / GetParam().file;
-  fs::remove(spoiled);
-  if (GetParam().present) std::ofstream(spoiled) << "not what the name says\n";
+  SpoilFile(assets.dir(), GetParam());
 
   const auto program = Start(assets.dir().string());
-  ExpectOneLineFailure(*program, std::string("tolvane: cannot load ") + GetParam().file + " (working directory " +
-                                     assets.dir().string() + "): ");
+  ExpectOneLineFailure(*program,
+                       std::string("tolvane: cannot load ") + GetParam().file + " (working directory " +
+                           assets.dir().string() + "): ",
+                       kGiveUpLimit);
 }
 
-INSTANTIATE_TEST_SUITE_P(Assets, EndToEndStartup,
-                         testing::Values(BadAsset{"images/background.png", false},
-                                         BadAsset{"images/ball.png", false},
-                                         BadAsset{"images/cursor.png", false},
-                                         BadAsset{"Fonts/IMPACT.TTF", false},
-                                         BadAsset{"images/background.png", true},
-                                         BadAsset{"images/ball.png", true},
-                                         BadAsset{"images/cursor.png", true},
-                                         BadAsset{"Fonts/IMPACT.TTF", true}),
+INSTANTIATE_TEST_SUITE_P(Assets, EndToEndStartup, testing::ValuesIn(EveryBadAsset()),
                          [](const testing::TestParamInfo<BadAsset>& info) {
-                           std::string name = info.param.present ? "Unreadable_" : "Missing_";
+                           std::string name = std::string(Name(info.param.spoil)) + "_";
                            for (const char* c = info.param.file; *c != '\0'; ++c)
                              name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
                            return name;
                          });
 
+// The size patch itself is sound: with the file's own size written back, the
+// patched file reads as the original, so the runs above fail on the size alone.
+TEST(EndToEndStartupSpoils, SizePatchKeepsAValidPng) {
+  const std::string original = ReadFile(fs::path(kRoot) / "images/ball.png");
+  const xsession::Picture picture = xsession::LoadImage(kRoot + "/images/ball.png");
+  const std::string same = WithClaimedSize(original, static_cast<std::uint32_t>(picture.width),
+                                           static_cast<std::uint32_t>(picture.height));
+  EXPECT_EQ(same, original);
+}
+
 TEST_F(EndToEndStartup, VideoThatCannotStartIsReportedWithStatusOne) {
   const auto program = Start(kRoot, {"SDL_VIDEODRIVER=no-such-driver"});
   ExpectOneLineFailure(*program, "tolvane: cannot start SDL: ");
+}
+
+// ---------------------------------------------------------------------------
+// A stall
+
+// One frame as scripts/frame-probe.c records it: when its flip returned, and
+// how many sleeps the loop took since the previous flip.
+struct Flip {
+  long long us;
+  int sleeps;
+};
+
+std::vector<Flip> ReadFlips(const fs::path& path) {
+  std::vector<Flip> flips;
+  std::ifstream in(path);
+  long long us = 0, asked_ms = 0;
+  int sleeps = 0;
+  while (in >> us >> sleeps >> asked_ms) flips.push_back({us, sleeps});
+  return flips;
+}
+
+using EndToEndStall = EndToEnd;
+
+// Frames are paced to a schedule of one per 16 ms. Time the program loses
+// (here: stopped for two seconds) is won back by frames that do not sleep
+// until the schedule is reached again; then it sleeps each frame again.
+TEST_F(EndToEndStall, StoppedForTwoSecondsItCatchesUpUnpacedThenPacesAgain) {
+  constexpr double kBudgetMs = 16;
+  const fs::path record = fs::temp_directory_path() / ("tolvane-flips-" + std::to_string(getpid()));
+  struct Remove {
+    fs::path path;
+    ~Remove() {
+      std::error_code ignored;
+      fs::remove(path, ignored);
+    }
+  } remove_record{record};
+  // The probe is not built with the sanitizers; in a sanitizer tree the
+  // program must be told that it need not come first.
+  ASSERT_NO_FATAL_FAILURE(Launch(kRoot, {std::string("LD_PRELOAD=") + TOLVANE_FRAME_PROBE,
+                                         "FRAME_PROBE_OUT=" + record.string(),
+                                         "ASAN_OPTIONS=verify_asan_link_order=0"}));
+  std::this_thread::sleep_for(1s);
+  program_->Signal(SIGSTOP);
+  std::this_thread::sleep_for(2s);
+  program_->Signal(SIGCONT);
+  // Unpaced frames win back 16 ms less their own cost each; on a busy
+  // machine, or on the SDL2 compatibility layer, they cost several ms.
+  std::this_thread::sleep_for(5s);
+  ASSERT_TRUE(program_->Running()) << program_->WaitForExit(0ms)->Describe() << "\n" << program_->Stderr();
+  MovePointer({400, 300});  // keys go to the window under the pointer
+  Key("Escape");
+  const std::optional<xsession::Ending> ending = program_->WaitForExit(kReactLimit);
+  ASSERT_TRUE(ending.has_value()) << "still running after Escape";
+  ASSERT_TRUE(ending->Exited() && ending->Code() == 0) << ending->Describe() << "\n" << program_->Stderr();
+  EXPECT_EQ(program_->Stderr(), "");
+
+  const std::vector<Flip> flips = ReadFlips(record);
+  ASSERT_GT(flips.size(), 100u) << "the probe recorded too few frames";
+  // The stop: the longest time between two flips.
+  std::size_t stop = 1;
+  for (std::size_t i = 2; i < flips.size(); ++i) {
+    if (flips[i].us - flips[i - 1].us > flips[stop].us - flips[stop - 1].us) stop = i;
+  }
+  const double stopped_ms = (flips[stop].us - flips[stop - 1].us) / 1000.0;
+  ASSERT_GE(stopped_ms, 1900) << "no stall seen";
+  // Before the stop the program was on its schedule: it slept.
+  ASSERT_GT(flips[stop - 1].sleeps, 0) << "it was not paced before the stop";
+
+  // The catch-up: the frames after the stop, up to the first that sleeps.
+  // A loop sleeps away the lead it measured at the end of the frame before,
+  // so when the stop falls in the drawing of a frame, the lead measured before
+  // the stop is still slept once after it.
+  std::size_t first = stop + 1;
+  if (first < flips.size() && flips[first].sleeps > 0) ++first;
+  std::size_t paced = first;
+  while (paced < flips.size() && flips[paced].sleeps == 0) ++paced;
+  ASSERT_LT(paced + 30, flips.size()) << "it never slept again, or not for long: " << paced - first
+                                      << " frames without sleep after the stop, " << flips.size() - paced
+                                      << " after them";
+  const std::size_t catch_up = paced - first;
+  const double catch_up_ms = (flips[paced - 1].us - flips[first - 1].us) / 1000.0;
+
+  // After it, paced again: from then on nearly every frame sleeps, and the
+  // frames keep to the schedule, one per budget.
+  std::size_t sleeping = 0;
+  for (std::size_t i = paced; i < flips.size(); ++i) sleeping += flips[i].sleeps > 0;
+  const std::size_t after = flips.size() - paced;
+  const double after_ms = (flips.back().us - flips[paced - 1].us) / 1000.0;
+
+  // Over the whole run from the frame before the stop, the frames made are
+  // the frames the schedule asked for: none written off for the stall.
+  const double whole_ms = (flips.back().us - flips[stop - 1].us) / 1000.0;
+  const double frames = static_cast<double>(flips.size() - stop);
+
+  std::printf("stall: stopped %.0f ms; then %zu frames without sleep in %.0f ms; then %zu frames, %zu of them "
+              "sleeping, %.3f ms apart on average; %.0f frames in %.0f ms since the frame before the stop "
+              "(the schedule asks for %.1f)\n",
+              stopped_ms, catch_up, catch_up_ms, after, sleeping, after_ms / after, frames, whole_ms,
+              whole_ms / kBudgetMs);
+  RecordProperty("stopped_ms", std::to_string(stopped_ms));
+  RecordProperty("catch_up_frames", static_cast<int>(catch_up));
+  RecordProperty("catch_up_ms", std::to_string(catch_up_ms));
+  RecordProperty("paced_frames", static_cast<int>(after));
+  RecordProperty("paced_period_ms", std::to_string(after_ms / after));
+
+  // The lost time, less the lead the loop had, is won back by the catch-up at
+  // up to a budget a frame: a loop that wrote the stall off would sleep at once.
+  std::ostringstream around;  // the frames about the stop, for a failure's message
+  for (std::size_t i = stop - 2; i < std::min(flips.size(), stop + 12); ++i) {
+    around << "\n  frame " << i << ": " << (flips[i].us - flips[i - 1].us) / 1000.0 << " ms after the one before, "
+           << flips[i].sleeps << " sleeps";
+  }
+  EXPECT_GE(catch_up * kBudgetMs, stopped_ms - 2 * kBudgetMs) << around.str();
+  EXPECT_GE(sleeping * 10, after * 9) << "paced frames sleep";
+  EXPECT_NEAR(frames, whole_ms / kBudgetMs, 3 + 0.02 * whole_ms / kBudgetMs);
 }
 
 }  // namespace

@@ -258,6 +258,10 @@ Program::~Program() {
 
 bool Program::Running() { return !WaitForExit(std::chrono::milliseconds(0)); }
 
+void Program::Signal(int signal) {
+  if (!ending_ && kill(pid_, signal) != 0) throw SystemError("kill");
+}
+
 std::optional<Ending> Program::WaitForExit(std::chrono::milliseconds limit) {
   if (!ending_) {
     if (std::optional<int> status = Reap(pid_, limit)) ending_ = Ending{*status};

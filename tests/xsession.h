@@ -88,6 +88,8 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   bool Running();
+  // Sends the child a signal, e.g. SIGSTOP and SIGCONT to stall it.
+  void Signal(int signal);
   // Nothing when the child is still running after `limit`.
   std::optional<Ending> WaitForExit(std::chrono::milliseconds limit);
   std::string Stderr() const;

@@ -1,11 +1,6 @@
 // The main loop's frame, driven headless: events go into SDL's real queue and
 // the frame runs exactly as in the program.
-#include "FPS.h"
-#include "Graphics.h"
-#include "Text.h"
-#include "ball.h"
-#include "main.h"
-#include "mouse.h"
+#include "frames.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -25,66 +20,14 @@ using support::Rgb;
 const float kXs1 = static_cast<float>(4.0 * 0.9948);
 const float kYs1 = static_cast<float>(-5.0 + 0.65);
 
-SDL_Event Key(Uint8 type, SDLKey sym) {
-  SDL_Event e{};
-  e.type = type;
-  e.key.type = type;
-  e.key.keysym.sym = sym;
-  return e;
-}
+using frames::Button;
+using frames::Key;
+using frames::Motion;
+using frames::Quit;
 
-SDL_Event Button(Uint8 type, Uint8 button, int x = 0, int y = 0) {
-  SDL_Event e{};
-  e.type = type;
-  e.button.type = type;
-  e.button.button = button;
-  e.button.x = static_cast<Uint16>(x);
-  e.button.y = static_cast<Uint16>(y);
-  return e;
-}
-
-SDL_Event Motion(int x, int y) {
-  SDL_Event e{};
-  e.type = SDL_MOUSEMOTION;
-  e.motion.type = SDL_MOUSEMOTION;
-  e.motion.x = static_cast<Uint16>(x);
-  e.motion.y = static_cast<Uint16>(y);
-  return e;
-}
-
-SDL_Event Quit() {
-  SDL_Event e{};
-  e.type = SDL_QUIT;
-  return e;
-}
-
-class MainLoop : public ::testing::Test {
+class MainLoop : public frames::FrameTest {
 protected:
-  static void SetUpTestSuite() {
-    // A target above 1000 frames per second leaves a budget of 0 ms: the
-    // frames run unpaced, which is all these tests need of the pacing.
-    FPS::Init(1001);
-    Text::Init();
-    Background = Graphics::LoadOrThrow("images/background.png");
-  }
-
-  void SetUp() override {
-    SDL_Event stale;
-    while (SDL_PollEvent(&stale)) {
-    }
-    cursor = new Mouse();
-  }
-  void TearDown() override {
-    delete cursor;
-    Ball::Delete();
-  }
-
-  static void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 0); }
-  void Drain() { DrainEvents(cursor, Running); }
-  void Frame() { RunFrame(cursor, Running); }
-
-  Mouse* cursor = nullptr;
-  bool Running = true;
+  static void Push(SDL_Event e) { ASSERT_TRUE(FrameTest::Push(e)); }
 };
 
 // ---------------------------------------------------------------------------

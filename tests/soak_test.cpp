@@ -2,13 +2,9 @@
 // unpaced, with balls dropped and cleared at random moments. No ball may ever
 // hold a NaN or an infinity or leave the box its wall step keeps it in, and
 // memory must not grow.
-#include "FPS.h"
-#include "Graphics.h"
-#include "Text.h"
 #include "ball.h"
+#include "frames.h"
 #include "heap.h"
-#include "main.h"
-#include "mouse.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -20,26 +16,12 @@
 
 namespace {
 
-SDL_Event Button(Uint8 button) {
-  SDL_Event e{};
-  e.type = SDL_MOUSEBUTTONDOWN;
-  e.button.type = SDL_MOUSEBUTTONDOWN;
-  e.button.button = button;
-  return e;
-}
+using frames::Motion;
+using frames::Press;
 
-SDL_Event Motion(int x, int y) {
-  SDL_Event e{};
-  e.type = SDL_MOUSEMOTION;
-  e.motion.type = SDL_MOUSEMOTION;
-  e.motion.x = static_cast<Uint16>(x);
-  e.motion.y = static_cast<Uint16>(y);
-  return e;
-}
+class Soak : public frames::FrameTest {};
 
-void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 0); }
-
-TEST(Soak, HundredThousandFramesWithBallsDroppedAndClearedAtRandom) {
+TEST_F(Soak, HundredThousandFramesWithBallsDroppedAndClearedAtRandom) {
   constexpr int kFrames = 100000;
   constexpr int kDropOneIn = 30;      // frames; some 3,300 drops in all
   constexpr int kClearOneIn = 12000;  // frames; besides a clear whenever the crowd reaches kCrowd
@@ -50,11 +32,6 @@ TEST(Soak, HundredThousandFramesWithBallsDroppedAndClearedAtRandom) {
   // (some 4 KB) per ten clears would exceed this.
   constexpr std::size_t kBound = 16 * 1024;
 
-  FPS::Init(1001);  // a budget of 0 ms: frames run unpaced
-  Text::Init();
-  Background = Graphics::LoadOrThrow("images/background.png");
-  Mouse* cursor = new Mouse();
-  bool Running = true;
   std::mt19937 random(20240611);
 
   int drops = 0, clears = 0;
@@ -63,15 +40,15 @@ TEST(Soak, HundredThousandFramesWithBallsDroppedAndClearedAtRandom) {
   const auto started = std::chrono::steady_clock::now();
   for (int frame = 0; frame < kFrames; ++frame) {
     if (random() % kDropOneIn == 0) {
-      Push(Motion(static_cast<int>(random() % 800), static_cast<int>(random() % 600)));
-      Push(Button(SDL_BUTTON_LEFT));
+      ASSERT_TRUE(Push(Motion(static_cast<int>(random() % 800), static_cast<int>(random() % 600))));
+      ASSERT_TRUE(Push(Press(SDL_BUTTON_LEFT)));
       ++drops;
     }
     if (Ball::vBall.size() >= kCrowd || random() % kClearOneIn == 0) {
-      Push(Button(SDL_BUTTON_RIGHT));
+      ASSERT_TRUE(Push(Press(SDL_BUTTON_RIGHT)));
       ++clears;
     }
-    RunFrame(cursor, Running);
+    Frame();
     ASSERT_TRUE(Running);
     most = std::max(most, Ball::vBall.size());
 
@@ -89,13 +66,12 @@ TEST(Soak, HundredThousandFramesWithBallsDroppedAndClearedAtRandom) {
       resident_level = heap::ResidentBytes();
     }
   }
-  Push(Button(SDL_BUTTON_RIGHT));
-  RunFrame(cursor, Running);
+  ASSERT_TRUE(Push(Press(SDL_BUTTON_RIGHT)));
+  Frame();
   ASSERT_TRUE(Ball::vBall.empty());
   const std::size_t after = heap::LiveBytes();
   const std::size_t resident_after = heap::ResidentBytes();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  delete cursor;
 
   std::printf("soak: %d frames in %.1f s (%.1f us a frame), %d drops, %d clears, at most %zu balls at once\n",
               kFrames, seconds, seconds * 1e6 / kFrames, drops, clears, most);

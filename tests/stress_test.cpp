@@ -7,13 +7,9 @@
 // first, so the wrappers below can tell which of those images are alive. An
 // image never released stays in the count; one released twice is a double
 // free, which glibc's checks (and a sanitizer tree) stop the run for.
-#include "Graphics.h"
-#include "FPS.h"
-#include "Text.h"
 #include "ball.h"
+#include "frames.h"
 #include "heap.h"
-#include "main.h"
-#include "mouse.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -55,22 +51,8 @@ void __wrap_SDL_FreeSurface(SDL_Surface* surface) {
 
 namespace {
 
-SDL_Event Button(Uint8 button) {
-  SDL_Event e{};
-  e.type = SDL_MOUSEBUTTONDOWN;
-  e.button.type = SDL_MOUSEBUTTONDOWN;
-  e.button.button = button;
-  return e;
-}
-
-SDL_Event Motion(int x, int y) {
-  SDL_Event e{};
-  e.type = SDL_MOUSEMOTION;
-  e.motion.type = SDL_MOUSEMOTION;
-  e.motion.x = static_cast<Uint16>(x);
-  e.motion.y = static_cast<Uint16>(y);
-  return e;
-}
+using frames::Motion;
+using frames::Press;
 
 // Drop spots spread over the window, so that a crowd is not one pile.
 int SpotX(int i) { return (i * 37) % 800; }
@@ -93,47 +75,20 @@ testing::AssertionResult AllBallsInside() {
   return testing::AssertionSuccess();
 }
 
-class Stress : public ::testing::Test {
+class Stress : public frames::FrameTest {
 protected:
-  // Once per process, as the program does it: the Flood suite derives from
-  // this one, and a second Text::Init would drop the first one's fonts.
-  static void SetUpTestSuite() {
-    if (Background != nullptr) return;
-    FPS::Init(1001);  // a budget of 0 ms: frames run unpaced
-    Text::Init();
-    Background = Graphics::LoadOrThrow("images/background.png");
-  }
-
-  void SetUp() override {
-    SDL_Event stale;
-    while (SDL_PollEvent(&stale)) {
-    }
-    cursor = new Mouse();
-  }
-  void TearDown() override {
-    delete cursor;
-    Ball::Delete();
-  }
-
-  static bool Push(SDL_Event e) { return SDL_PushEvent(&e) == 0; }
-  void Handle(const SDL_Event& e) { HandleEvent(e, cursor, Running); }
-  void Frame() { RunFrame(cursor, Running); }
-
   // n left presses, each after a motion to its own spot, handled one after
   // another as a drain hands them over.
   void DropBalls(int n) {
     for (int i = 0; i < n; ++i) {
       Handle(Motion(SpotX(i), SpotY(i)));
-      Handle(Button(SDL_BUTTON_LEFT));
+      Handle(Press(SDL_BUTTON_LEFT));
     }
   }
   void ClearThroughTheQueue() {
-    ASSERT_TRUE(Push(Button(SDL_BUTTON_RIGHT)));
+    ASSERT_TRUE(Push(Press(SDL_BUTTON_RIGHT)));
     Frame();
   }
-
-  Mouse* cursor = nullptr;
-  bool Running = true;
 };
 
 // ---------------------------------------------------------------------------
@@ -228,7 +183,7 @@ TEST_P(Flood, TenThousandLeftPressesMakeTenThousandBallsAndARightPressClearsThem
     while (handled < kPresses) {
       Handle(Motion(SpotX(handled), SpotY(handled)));  // each batch drops from a spot of its own
       int queued = 0;
-      while (handled + queued < kPresses && Push(Button(SDL_BUTTON_LEFT))) ++queued;
+      while (handled + queued < kPresses && Push(Press(SDL_BUTTON_LEFT))) ++queued;
       ASSERT_GT(queued, 0) << "the queue takes nothing";
       capacity = std::max(capacity, queued);
       DrainEvents(cursor, Running);

@@ -211,20 +211,13 @@ std::unique_ptr<Program> Start(const std::string& cwd, std::vector<std::string> 
 // A private copy of the asset directories, for runs that spoil one of them.
 class AssetCopy {
  public:
-  AssetCopy() {
-    std::string pattern = (fs::temp_directory_path() / "tolvane-assets-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    dir_ = fs::canonical(pattern);  // the program reports its working directory resolved
-    for (const char* sub : {"images", "Fonts"}) fs::copy(fs::path(kRoot) / sub, dir_ / sub, fs::copy_options::recursive);
+  AssetCopy() : scratch_("tolvane-assets") {
+    for (const char* sub : {"images", "Fonts"}) fs::copy(fs::path(kRoot) / sub, dir() / sub, fs::copy_options::recursive);
   }
-  ~AssetCopy() {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-  const fs::path& dir() const { return dir_; }
+  const fs::path& dir() const { return scratch_.path(); }
 
  private:
-  fs::path dir_;
+  xsession::ScratchDir scratch_;
 };
 
 class EndToEnd : public testing::Test {

@@ -17,6 +17,9 @@
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/asan_interface.h>
 #endif
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 std::vector<Ball*> Ball::vBall;
 
@@ -264,6 +267,15 @@ constexpr int kRows = 40;     // y from -640 to 640
 constexpr double kFirstX = -64;
 constexpr double kFirstY = -640;
 
+#ifdef __SSE2__
+// trunc(p - v) for each of the four floats of v, as Touch takes it.
+__m128i TruncatedOffsets(__m128d p, __m128 v) {
+  const __m128i low = _mm_cvttpd_epi32(_mm_sub_pd(p, _mm_cvtps_pd(v)));
+  const __m128i high = _mm_cvttpd_epi32(_mm_sub_pd(p, _mm_cvtps_pd(_mm_movehl_ps(v, v))));
+  return _mm_unpacklo_epi64(low, high);
+}
+#endif
+
 int Clamped(double cell, int count) {
   if (!(cell > 0)) return 0;  // NaN goes to the first cell too
   if (cell > count - 1) return count - 1;
@@ -278,70 +290,152 @@ int BallGrid::Row(double y) { return Clamped(std::floor((y - kFirstY) / kCell), 
 void BallGrid::Build(const std::vector<Ball*>& list) {
   balls = &list;
   cells.resize(kColumns * kRows);
-  for (std::vector<int>& cell : cells) cell.clear();
+  for (Cell& cell : cells) {
+    cell.ids.clear();
+    cell.xs.clear();
+    cell.ys.clear();
+    cell.halves.clear();
+  }
   const std::size_t n = list.size();
   cellOf.resize(n);
-  xs.resize(n);
-  ys.resize(n);
-  halves.resize(n);
+  slotOf.resize(n);
   marks.assign(n / 64 + 1, 0);
   tallest = 0;
   for (int i = 0; i < static_cast<int>(n); ++i) {
-    halves[i] = list[i]->BallIMG->h / 2;
     tallest = std::max(tallest, list[i]->BallIMG->h);
     File(i);
-    cells[cellOf[i]].push_back(i);
   }
 }
 
+// Adds ball `index` to the cell of its current position.
 void BallGrid::File(int index) {
   const Ball& ball = *(*balls)[index];
-  xs[index] = ball.x;
-  ys[index] = ball.y;
   cellOf[index] = Row(ball.y) * kColumns + Column(ball.x);
+  Cell& cell = cells[cellOf[index]];
+  slotOf[index] = static_cast<int>(cell.ids.size());
+  cell.ids.push_back(index);
+  cell.xs.push_back(ball.x);
+  cell.ys.push_back(ball.y);
+  cell.halves.push_back(ball.BallIMG->h / 2);
+}
+
+// Takes ball `index` out of its cell; the cell's last ball fills the gap.
+void BallGrid::Unfile(int index) {
+  Cell& cell = cells[cellOf[index]];
+  const int slot = slotOf[index];
+  const int last = cell.ids.back();
+  cell.ids[slot] = last;
+  cell.xs[slot] = cell.xs.back();
+  cell.ys[slot] = cell.ys.back();
+  cell.halves[slot] = cell.halves.back();
+  slotOf[last] = slot;
+  cell.ids.pop_back();
+  cell.xs.pop_back();
+  cell.ys.pop_back();
+  cell.halves.pop_back();
 }
 
 void BallGrid::Move(int index) {
-  const int old = cellOf[index];
+  const Ball& ball = *(*balls)[index];
+  if (Row(ball.y) * kColumns + Column(ball.x) == cellOf[index]) {
+    Cell& cell = cells[cellOf[index]];
+    cell.xs[slotOf[index]] = ball.x;
+    cell.ys[slotOf[index]] = ball.y;
+    return;
+  }
+  Unfile(index);
   File(index);
-  if (cellOf[index] == old) return;
-  std::vector<int>& from = cells[old];
-  *std::find(from.begin(), from.end(), index) = from.back();
-  from.pop_back();
-  cells[cellOf[index]].push_back(index);
 }
 
-const std::vector<int>& BallGrid::Touching(int index) {
-  const double x = xs[index], y = ys[index];
+BallGrid::Indices BallGrid::Touching(int index) {
+  const Cell& own = cells[cellOf[index]];
+  const int slot = slotOf[index];
+  const float x = own.xs[slot], y = own.ys[slot];
+  const int half = own.halves[slot];
   // Contact needs both offsets strictly within r + 1.
-  const double reach = halves[index] + tallest / 2 + 1;
+  const double reach = half + tallest / 2 + 1;
   const int left = Column(x - reach), right = Column(x + reach);
   const int top = Row(y - reach), bottom = Row(y + reach);
-  // The contact rule is applied to the grid's copies of the positions, which
-  // lie close together in memory, rather than to the balls themselves. The
-  // all-pairs loop responds to the touching balls by increasing index, so
-  // they have to come out in that order: mark them in a bitmap of the list
-  // and read it back, cheaper than sorting a few hundred indices.
-  int lowest = static_cast<int>(marks.size()), highest = -1;
+  // Every ball lies in one cell, so at most every ball is found once, plus
+  // the few slots Gather may write past its last find.
+  if (found.size() < balls->size() + 4) found.resize(balls->size() + 4);
+  int* last = found.data();
   for (int row = top; row <= bottom; ++row) {
     for (int column = left; column <= right; ++column) {
-      for (int other : cells[row * kColumns + column]) {
-        if (other == index ||
-            !Touch(xs[index], ys[index], halves[index], xs[other], ys[other], halves[other])) {
-          continue;
-        }
-        marks[other >> 6] |= std::uint64_t{1} << (other & 63);
-        lowest = std::min(lowest, other >> 6);
-        highest = std::max(highest, other >> 6);
+      last = Gather(cells[row * kColumns + column], x, y, half, last);
+    }
+  }
+  return InIndexOrder(index, last);
+}
+
+// The all-pairs loop responds to the touching balls by increasing index, so
+// they have to come out in that order: they are marked in a bitmap of the
+// list and read back, cheaper than sorting a few hundred indices.
+BallGrid::Indices BallGrid::InIndexOrder(int index, const int* last) {
+  int lowest = static_cast<int>(marks.size()), highest = -1;
+  for (const int* other = found.data(); other != last; ++other) {
+    if (*other == index) continue;
+    marks[*other >> 6] |= std::uint64_t{1} << (*other & 63);
+    lowest = std::min(lowest, *other >> 6);
+    highest = std::max(highest, *other >> 6);
+  }
+  if (near.size() < marks.size() * 64 + 4) near.resize(marks.size() * 64 + 4);
+  int* out = near.data();
+  for (int word = lowest; word <= highest; ++word) {
+    std::uint64_t bits = marks[word];
+    marks[word] = 0;
+    const int base = word * 64;
+    // Most words hold a bit or two: four are written unconditionally, and
+    // the end advanced only past those that were there, so that the loop
+    // does not branch on every bit.
+    for (int k = 0; k < 4; ++k) {
+      *out = base + __builtin_ctzll(bits | (std::uint64_t{1} << 63));
+      out += bits != 0;
+      bits &= bits - 1;
+    }
+    for (; bits != 0; bits &= bits - 1) *out++ = base + __builtin_ctzll(bits);
+  }
+  return {near.data(), out};
+}
+
+// Writes from `out` on the index of every ball of `cell` that passes the
+// contact test against a ball at (x, y) with half height `half`; returns the
+// new end. It may write up to three slots past that end.
+int* BallGrid::Gather(const Cell& cell, float x, float y, int half, int* out) const {
+  const int count = static_cast<int>(cell.ids.size());
+  const int* ids = cell.ids.data();
+  int k = 0;
+#ifdef __SSE2__
+  // Four balls at a time, with the very operations of Touch: each offset is
+  // taken in double and truncated to int, then a*a + b*b <= r*r in integers.
+  // The squares are summed from 16-bit magnitudes, which is exact while every
+  // r fits in 2048: a magnitude past 32767 saturates and still fails the test.
+  if (half + tallest / 2 <= 2048) {
+    const __m128d px = _mm_set1_pd(D(x)), py = _mm_set1_pd(D(y));
+    const __m128i ph = _mm_set1_epi32(half);
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 4 <= count; k += 4) {
+      const __m128i a = TruncatedOffsets(px, _mm_loadu_ps(&cell.xs[k]));
+      const __m128i b = TruncatedOffsets(py, _mm_loadu_ps(&cell.ys[k]));
+      __m128i ab = _mm_packs_epi32(_mm_unpacklo_epi32(a, b), _mm_unpackhi_epi32(a, b));
+      ab = _mm_max_epi16(ab, _mm_subs_epi16(zero, ab));  // |a|, |b|
+      const __m128i d2 = _mm_madd_epi16(ab, ab);
+      // r is below 32768, so as 16-bit pairs it reads (r, 0): madd gives r*r.
+      const __m128i r = _mm_add_epi32(
+          ph, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&cell.halves[k])));
+      const int miss = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(d2, _mm_madd_epi16(r, r))));
+      // Each index is written, and kept by moving on past it only if it hit:
+      // whether a ball touches is a coin toss in a heap, too dear to branch on.
+      for (int lane = 0; lane < 4; ++lane) {
+        *out = ids[k + lane];
+        out += ((miss >> lane) & 1) ^ 1;
       }
     }
   }
-  near.clear();
-  for (int word = lowest; word <= highest; ++word) {
-    for (std::uint64_t bits = marks[word]; bits != 0; bits &= bits - 1) {
-      near.push_back(word * 64 + __builtin_ctzll(bits));
-    }
-    marks[word] = 0;
+#endif
+  for (; k < count; ++k) {
+    *out = ids[k];
+    out += Touch(x, y, half, cell.xs[k], cell.ys[k], cell.halves[k]);
   }
-  return near;
+  return out;
 }

@@ -63,22 +63,41 @@ public:
   // Files ball `index` again after it has moved.
   void Move(int index);
   // Every other ball that CheckBallCollision accepts for ball `index`, by
-  // increasing index.
-  const std::vector<int>& Touching(int index);
+  // increasing index; good until the next call.
+  struct Indices {
+    const int* first;
+    const int* last;
+    const int* begin() const { return first; }
+    const int* end() const { return last; }
+    std::size_t size() const { return static_cast<std::size_t>(last - first); }
+  };
+  Indices Touching(int index);
 
 private:
+  // The balls filed in one cell, in no particular order, with copies of
+  // their positions and half image heights laid out side by side so that
+  // several can be tested at once.
+  struct Cell {
+    std::vector<int> ids;
+    std::vector<float> xs, ys;
+    std::vector<int> halves;
+  };
+
   static int Column(double x);
   static int Row(double y);
   void File(int index);
+  void Unfile(int index);
+  int* Gather(const Cell& cell, float x, float y, int half, int* out) const;
+  Indices InIndexOrder(int index, const int* last);
 
   const std::vector<Ball*>* balls = nullptr;
-  std::vector<std::vector<int>> cells;
-  // Per ball: its cell, a copy of its position and half its image height.
-  std::vector<int> cellOf;
-  std::vector<float> xs, ys;
-  std::vector<int> halves;
+  std::vector<Cell> cells;
+  std::vector<int> cellOf, slotOf;  // per ball: where it is filed
+  // Scratch space for Touching: the balls found, one bit per ball, and the
+  // balls found in index order.
+  std::vector<int> found;
+  std::vector<std::uint64_t> marks;
   std::vector<int> near;
-  std::vector<std::uint64_t> marks;  // one bit per ball, for Touching
   int tallest = 0;  // the tallest ball image in the list
 };
 

@@ -138,6 +138,50 @@ INSTANTIATE_TEST_SUITE_P(
                       SceneCase{"towering_image", 9u, 4200}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The grid tests many balls at once with a contact test of its own; it must
+// accept exactly what CheckBallCollision accepts. Each group sits in one
+// cell, so that the grid takes them four at a time, on the edges of the test:
+// offsets that truncate onto the circle or just past it, from either side;
+// a taller image among them, so that r differs from ball to ball; and balls
+// clamped into one border cell from far outside the window, whose offsets do
+// not fit in 16 bits (both at once in the last group).
+TEST(GridContact, AcceptsExactlyWhatCheckBallCollisionAccepts) {
+  const float near[][2] = {
+      {400, 300},     {430, 300},     {430.99f, 300}, {431, 300},      {369.01f, 300},
+      {369, 300},     {418, 324},     {418, 325},     {381.3f, 275.1f}, {400, 330.999f},
+      {400, 269},     {421.2f, 321.2f}, {421.9f, 321.9f}, {401, 301},    {445, 301},
+      {401, 361},     {401, 362}};
+  const float far[][2] = {{40000, 300},   {40030, 300},   {40031, 300},  {75000, 300},
+                          {-40000, 300},  {-40029.5f, 300}, {-75000, 300}, {-40000, 330},
+                          {40000, 40000}, {75000, 75000}, {75000, 40000}, {40000, 75000}};
+  auto place = [](const float(&at)[2]) {
+    Ball::CreateOnClick(0, 0);
+    BallProbe::x(*Ball::vBall.back()) = at[0];
+    BallProbe::y(*Ball::vBall.back()) = at[1];
+  };
+  for (const auto& at : near) place(at);
+  for (const auto& at : far) place(at);
+  SDL_Surface*& image = BallProbe::image(*Ball::vBall[13]);
+  SDL_FreeSurface(image);
+  image = support::BlankImage(30, 90);  // half 45: reaches 60 where others reach 30
+
+  BallGrid grid;
+  grid.Build(Ball::vBall);
+  const int n = static_cast<int>(Ball::vBall.size());
+  int touching = 0;
+  for (int i = 0; i < n; ++i) {
+    std::vector<int> expected;
+    for (int j = 0; j < n; ++j) {
+      if (j != i && Ball::vBall[i]->CheckBallCollision(Ball::vBall[j])) expected.push_back(j);
+    }
+    const BallGrid::Indices found = grid.Touching(i);
+    EXPECT_EQ(std::vector<int>(found.begin(), found.end()), expected) << "ball " << i;
+    touching += static_cast<int>(expected.size());
+  }
+  EXPECT_GT(touching, 40);  // the table sits on the edge, not far from it
+  Ball::Delete();
+}
+
 // For r up to 2048 the contact test may use a*a + b*b <= r*r in place of
 // hypotf(a, b) <= r. Away from the circle both agree trivially; right at it
 // every (a, b) for every r is checked.

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <system_error>
 
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/asan_interface.h>
@@ -438,4 +439,64 @@ int* BallGrid::Gather(const Cell& cell, float x, float y, int half, int* out) co
     out += Touch(x, y, half, cell.xs[k], cell.ys[k], cell.halves[k]);
   }
   return out;
+}
+
+// ---------------------------------------------------------------------------
+// BallPainter
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Below this many balls drawing costs less than starting a thread.
+constexpr std::size_t kPaintedApart = 512;
+constexpr int kPaintBatch = 256;
+
+}  // namespace
+
+BallPainter::BallPainter(const std::vector<Ball*>& list) : balls(list) {
+  if (balls.size() < kPaintedApart || std::thread::hardware_concurrency() < 2) return;
+  try {
+    painter = std::thread(&BallPainter::Paint, this);
+  } catch (const std::system_error&) {
+    // No thread to be had: every ball is drawn in its turn instead.
+  }
+}
+
+BallPainter::~BallPainter() {
+  if (painter.joinable()) {
+    Publish(static_cast<int>(balls.size()), true);
+    painter.join();
+  }
+}
+
+void BallPainter::Ready(int index) {
+  if (!painter.joinable()) {
+    balls[index]->Draw();
+  } else if ((index + 1) % kPaintBatch == 0) {
+    // Handed over in batches: waking the painter for every ball would cost
+    // more than the drawing.
+    Publish(index + 1, false);
+  }
+}
+
+void BallPainter::Publish(int count, bool last) {
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    ready = count;
+    closing = last;
+  }
+  moved.notify_one();
+}
+
+void BallPainter::Paint() {
+  int drawn = 0;
+  for (;;) {
+    std::unique_lock<std::mutex> guard(lock);
+    moved.wait(guard, [&] { return ready > drawn || closing; });
+    const int upto = ready;
+    const bool last = closing;
+    guard.unlock();
+    while (drawn < upto) balls[drawn++]->Draw();
+    if (last) return;
+  }
 }

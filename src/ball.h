@@ -5,8 +5,11 @@
 
 #include <SDL.h>
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 class Ball final {
@@ -99,6 +102,36 @@ private:
   std::vector<std::uint64_t> marks;
   std::vector<int> near;
   int tallest = 0;  // the tallest ball image in the list
+};
+
+// Draws the balls of one pass, in list order, on a second thread while the
+// first works out collisions. A ball's place is final for the frame once it
+// has moved and met the walls, since collisions change only speeds, so it
+// can be drawn from then on: the blits are the very blits, in the very order,
+// of drawing each ball in its own turn. Blitting onto the display surface
+// touches only memory; the caller makes no other SDL call and draws nothing
+// else until the painter is gone.
+class BallPainter {
+public:
+  explicit BallPainter(const std::vector<Ball*>& balls);
+  // Waits until every ball handed over has been drawn.
+  ~BallPainter();
+  BallPainter(const BallPainter&) = delete;
+  BallPainter& operator=(const BallPainter&) = delete;
+
+  // Ball `index` is in its place for this frame; indices come in list order.
+  void Ready(int index);
+
+private:
+  void Paint();
+  void Publish(int count, bool last);
+
+  const std::vector<Ball*>& balls;
+  std::mutex lock;
+  std::condition_variable moved;
+  int ready = 0;  // balls [0, ready) may be drawn
+  bool closing = false;
+  std::thread painter;  // not started for a few balls: they are drawn in turn
 };
 
 #endif

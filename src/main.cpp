@@ -71,14 +71,19 @@ void HandleEvent(const SDL_Event& Event, Mouse* cursor, bool& Running) {
 // go, by the grid, with the contact test of CheckBallCollision. Visiting them
 // by index gives the responses of the all-pairs loop, in its order. Nothing
 // in the pass adds or removes a ball.
+//
+// For the same reason a ball's place is final once it has moved, and from
+// then on it can be drawn; with many balls a second thread draws them, in
+// list order, while this one goes on with the collisions.
 void BallPass() {
   static BallGrid grid;  // static only to keep its memory from frame to frame
   grid.Build(Ball::vBall);
+  BallPainter painter(Ball::vBall);
   for (int i = 0; i < static_cast<int>(Ball::vBall.size()); ++i) {
     Ball* ball = Ball::vBall[i];
     ball->Update();
     ball->CheckWallCollision();
-    ball->Draw();
+    painter.Ready(i);  // drawn now, or by the painter while the pass goes on
     grid.Move(i);
     for (int j : grid.Touching(i)) ball->BallCollision(Ball::vBall[j]);
   }

@@ -9,8 +9,11 @@
 // thirds of the window and measured over their first frames, and "pile", the
 // same balls once they have fallen and lie heaped on the floor. Each row
 // gives milliseconds per frame for the physics alone (the ball pass without
-// drawing), the drawing alone, and the whole frame (events, background, ball
-// pass, pointer, counter, flip; no pacing sleep).
+// drawing), the drawing alone (on one thread, one ball after the other), and
+// the whole frame (events, background, ball pass, pointer, counter, flip; no
+// pacing sleep), in which the game draws its balls while it works out their
+// collisions. Each figure is the median of five timings of 60 frames; the
+// all-pairs pass past 2,000 balls is timed once, over 8 frames.
 #include "FPS.h"
 #include "Graphics.h"
 #include "Text.h"
@@ -20,6 +23,7 @@
 #include "mouse.h"
 #include "support.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -53,14 +57,22 @@ void Restore(const std::vector<State>& states) {
   }
 }
 
-// Milliseconds per frame of `frames` runs of `work`, each from `start`.
-double Time(const std::vector<State>& start, int frames, const std::function<void()>& work) {
+// Milliseconds per frame of `frames` runs of `work`, each from `start`: the
+// median of `repeats` such timings, since other work on the machine comes
+// and goes.
+double Time(const std::vector<State>& start, int frames, const std::function<void()>& work,
+            int repeats = 5) {
   if (frames == 0) return 0;
-  Restore(start);
-  const auto begin = Clock::now();
-  for (int f = 0; f < frames; ++f) work();
-  const std::chrono::duration<double, std::milli> spent = Clock::now() - begin;
-  return spent.count() / frames;
+  std::vector<double> timings;
+  for (int r = 0; r < repeats; ++r) {
+    Restore(start);
+    const auto begin = Clock::now();
+    for (int f = 0; f < frames; ++f) work();
+    const std::chrono::duration<double, std::milli> spent = Clock::now() - begin;
+    timings.push_back(spent.count() / frames);
+  }
+  std::sort(timings.begin(), timings.end());
+  return timings[timings.size() / 2];
 }
 
 // Touching ordered pairs per ball where the balls are now: how much work the
@@ -117,12 +129,14 @@ void Row(const char* scene, int n, Mouse* cursor) {
   const std::vector<State> start = Save();
   const double contacts = ContactsPerBall();
   const int frames = 60;
-  // The all-pairs pass grows as n squared: fewer frames keep big rows short.
+  // The all-pairs pass grows as n squared: past 2,000 balls it runs fewer
+  // frames, timed once, to keep big rows short.
   const int plainFrames = gridOnly ? 0 : n <= 2000 ? frames : 8;
+  const int plainRepeats = n <= 2000 ? 5 : 1;
   const double drawing = Time(start, frames, [&] { Drawing(cursor); });
-  const double physicsPlain = Time(start, plainFrames, AllPairsPhysics);
+  const double physicsPlain = Time(start, plainFrames, AllPairsPhysics, plainRepeats);
   const double physicsOurs = Time(start, frames, GridPhysics);
-  const double wholePlain = Time(start, plainFrames, [&] { AllPairsFrame(cursor, running); });
+  const double wholePlain = Time(start, plainFrames, [&] { AllPairsFrame(cursor, running); }, plainRepeats);
   const double wholeOurs = Time(start, frames, [&] { RunFrame(cursor, running); });
   std::printf("| %-4s | %6d | %8.1f | %9.2f | %9.2f | %7.2f | %9.2f | %9.2f | %6.1fx |\n", scene, n,
               contacts, physicsPlain, physicsOurs, drawing, wholePlain, wholeOurs,

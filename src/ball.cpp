@@ -449,12 +449,16 @@ namespace {
 
 // Below this many balls drawing costs less than starting a thread.
 constexpr std::size_t kPaintedApart = 512;
+// Balls are handed over this many at a time: waking the painter for every
+// ball would cost more than drawing it.
 constexpr int kPaintBatch = 256;
 
 }  // namespace
 
 BallPainter::BallPainter(const std::vector<Ball*>& list) : balls(list) {
-  if (balls.size() < kPaintedApart || std::thread::hardware_concurrency() < 2) return;
+  // Asked once: the answer is read from the system on every call.
+  static const bool spareCore = std::thread::hardware_concurrency() >= 2;
+  if (balls.size() < kPaintedApart || !spareCore) return;
   try {
     painter = std::thread(&BallPainter::Paint, this);
   } catch (const std::system_error&) {
@@ -473,8 +477,6 @@ void BallPainter::Ready(int index) {
   if (!painter.joinable()) {
     balls[index]->Draw();
   } else if ((index + 1) % kPaintBatch == 0) {
-    // Handed over in batches: waking the painter for every ball would cost
-    // more than the drawing.
     Publish(index + 1, false);
   }
 }

@@ -287,6 +287,7 @@ int Clamped(double cell, int count) {
 
 int BallGrid::Column(double x) { return Clamped(std::floor((x - kFirstX) / kCell), kColumns); }
 int BallGrid::Row(double y) { return Clamped(std::floor((y - kFirstY) / kCell), kRows); }
+int BallGrid::CellOf(const Ball& ball) { return Row(ball.y) * kColumns + Column(ball.x); }
 
 void BallGrid::Build(const std::vector<Ball*>& list) {
   balls = &list;
@@ -311,7 +312,7 @@ void BallGrid::Build(const std::vector<Ball*>& list) {
 // Adds ball `index` to the cell of its current position.
 void BallGrid::File(int index) {
   const Ball& ball = *(*balls)[index];
-  cellOf[index] = Row(ball.y) * kColumns + Column(ball.x);
+  cellOf[index] = CellOf(ball);
   Cell& cell = cells[cellOf[index]];
   slotOf[index] = static_cast<int>(cell.ids.size());
   cell.ids.push_back(index);
@@ -338,7 +339,7 @@ void BallGrid::Unfile(int index) {
 
 void BallGrid::Move(int index) {
   const Ball& ball = *(*balls)[index];
-  if (Row(ball.y) * kColumns + Column(ball.x) == cellOf[index]) {
+  if (CellOf(ball) == cellOf[index]) {
     Cell& cell = cells[cellOf[index]];
     cell.xs[slotOf[index]] = ball.x;
     cell.ys[slotOf[index]] = ball.y;

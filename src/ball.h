@@ -88,6 +88,7 @@ private:
 
   static int Column(double x);
   static int Row(double y);
+  static int CellOf(const Ball& ball);
   void File(int index);
   void Unfile(int index);
   int* Gather(const Cell& cell, float x, float y, int half, int* out) const;

@@ -419,6 +419,41 @@ TEST_F(EndToEndBalls, ClicksWhileTheBallImageIsGoneMakeNoBallAndOneComplaint) {
   EXPECT_TRUE(ending->Exited() && ending->Code() == 0) << ending->Describe();
 }
 
+// Enough balls for the game to draw them on a second thread, each dropped at
+// a place of its own.
+TEST_F(EndToEndBalls, SixHundredBallsHeapUpOnTheFloorAndTheGameStillQuitsCleanly) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  const xsession::Geometry g = xsession::WindowGeometry(display_, window_);
+  for (int burst = 0; burst < 12; ++burst) {
+    std::vector<std::string> clicks;
+    for (int k = burst * 50; k < (burst + 1) * 50; ++k) {
+      // xdotool pauses 100 ms after each click unless told otherwise.
+      clicks.insert(clicks.end(), {"mousemove", std::to_string(g.x + 20 + (k * 37) % 740),
+                                   std::to_string(g.y + 60 + (k * 53) % 300), "click", "--delay", "1", "1"});
+    }
+    xsession::Xdotool(clicks);
+  }
+  MovePointer({780, 30});
+
+  // Six hundred balls cover the floor from wall to wall.
+  const int floorRow = kHeight - 15;
+  auto covered = [&] {
+    const Picture shot = Shot();
+    int balls = 0;
+    for (int x = 0; x < kWidth; ++x) balls += !xsession::SameColour(shot.At(x, floorRow), Background().At(x, floorRow));
+    return balls;
+  };
+  int seen = 0;
+  xsession::WaitUntil([&] { return (seen = covered()) > kWidth * 9 / 10; }, kStartLimit);
+  EXPECT_GT(seen, kWidth * 9 / 10) << "pixels of the floor row covered by balls";
+
+  Key("Escape");
+  const std::optional<xsession::Ending> ending = program_->WaitForExit(kReactLimit);
+  ASSERT_TRUE(ending.has_value()) << "still running after Escape";
+  EXPECT_TRUE(ending->Exited() && ending->Code() == 0) << ending->Describe();
+  EXPECT_EQ(program_->Stderr(), "");
+}
+
 // ---------------------------------------------------------------------------
 // The ball count
 

@@ -19,7 +19,9 @@
 #include "Text.h"
 #include "all_pairs.h"
 #include "ball.h"
-#include "main.h"
+#include "ball_grid.h"
+#include "ball_painter.h"
+#include "frame.h"
 #include "mouse.h"
 #include "support.h"
 
@@ -78,8 +80,10 @@ double Time(const std::vector<State>& start, int frames, const std::function<voi
 // Touching ordered pairs per ball where the balls are now: how much work the
 // scene itself asks for, whatever finds the pairs.
 double ContactsPerBall() {
+  std::vector<BallSpot> spots;
+  for (Ball* ball : Ball::vBall) spots.push_back(ball->Spot());
   BallGrid grid;
-  grid.Build(Ball::vBall);
+  grid.Build(spots);
   long contacts = 0;
   for (int i = 0; i < static_cast<int>(Ball::vBall.size()); ++i) {
     contacts += static_cast<long>(grid.Touching(i).size());
@@ -95,28 +99,24 @@ void Drawing(Mouse* cursor) {
   SDL_Flip(Graphics::screen);
 }
 
-// The program's frame with the all-pairs pass in place of the grid pass.
-void AllPairsFrame(Mouse* cursor, bool& running) {
-  DrainEvents(cursor, running);
-  Graphics::DrawImage(Background, 0, 0);
-  AllPairsPass();
-  cursor->Draw();
-  Text::Draw(static_cast<int>(Ball::vBall.size()), 24, 0, 0, 255, 0, 0, 0);
-  SDL_Flip(Graphics::screen);
-  FPS::FPS_Cap();
-}
+// Hands every ball on to nothing: the ball passes with it are physics alone.
+class DrawNothing final : public BallDrawer {
+public:
+  void Begin(const std::vector<Ball*>&) override {}
+  void Ready(int) override {}
+  void End() override {}
+};
 
-// The grid pass without its draws, for the physics column.
-void GridPhysics() {
-  // Drawing is part of the program's ball pass; measure it without by
-  // pointing the blits at nothing.
-  SDL_Surface* screen = Graphics::screen;
-  Graphics::screen = nullptr;
-  BallPass();
-  Graphics::screen = screen;
-}
+DrawNothing nothing;
+DrawInTurn inTurn;
 
-void AllPairsPhysics() { AllPairsPass(false); }
+// The program's frame with the all-pairs pass in place of the grid pass,
+// each ball drawn in its turn.
+void AllPairsFrame(Mouse* cursor, bool& running) { RunFrame(cursor, running, AllPairsPass, inTurn); }
+
+void GridPhysics() { BallPass(nothing); }
+
+void AllPairsPhysics() { AllPairsPass(nothing); }
 
 void Drop(int n) {
   for (int k = 0; k < n; ++k) Ball::CreateOnClick((k * 37) % 771, (k * 53) % 400);

@@ -5,27 +5,13 @@
 #include "Graphics.h"
 #include "Text.h"
 #include "ball.h"
+#include "frame.h"
 #include "mouse.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-SDL_Surface* Background = nullptr;
-
 namespace {
-
-// A ball image that vanishes while we run costs the click, not the program.
-// Say so once per outage, not once per click.
-void CreateBall(int mx, int my) {
-  static bool reported = false;
-  try {
-    Ball::CreateOnClick(mx, my);
-    reported = false;
-  } catch (const Graphics::AssetError& error) {
-    if (!reported) std::fprintf(stderr, "%s; clicks make no ball until it is back\n", error.what());
-    reported = true;
-  }
-}
 
 // Every font size must be open before the first frame draws the counter.
 void RequireFonts() {
@@ -37,76 +23,6 @@ void RequireFonts() {
 }
 
 }  // namespace
-
-void HandleEvent(const SDL_Event& Event, Mouse* cursor, bool& Running) {
-  switch (Event.type) {
-    case SDL_KEYDOWN:
-      if (Event.key.keysym.sym == SDLK_ESCAPE) Running = false;
-      break;
-    case SDL_MOUSEMOTION:
-      cursor->UpdateCoor(Event.motion.x, Event.motion.y);
-      break;
-    case SDL_MOUSEBUTTONDOWN:
-      // The ball goes where the last motion left the pointer, not where the
-      // press says: the two agree in practice and this is what we draw.
-      if (Event.button.button == SDL_BUTTON_LEFT) CreateBall(cursor->GetX(), cursor->GetY());
-      if (Event.button.button == SDL_BUTTON_RIGHT) Ball::Delete();
-      break;
-    case SDL_QUIT:
-      Running = false;
-      break;
-    default:
-      break;
-  }
-}
-
-// Each ball is moved, bounced and drawn, then collided with the balls it
-// touches, before the next ball moves. So a ball later in the list meets the
-// earlier balls at their new positions and with their new velocities in this
-// very frame. Splitting this into a move pass and a collision pass would
-// change the result.
-//
-// Contact depends on positions only, and no position changes during a ball's
-// collisions, so the balls that touch it once it has moved are found in one
-// go, by the grid, with the contact test of CheckBallCollision. Visiting them
-// by index gives the responses of the all-pairs loop, in its order. Nothing
-// in the pass adds or removes a ball.
-//
-// For the same reason a ball's place is final once it has moved, and from
-// then on it can be drawn; with many balls a second thread draws them, in
-// list order, while this one goes on with the collisions.
-void BallPass() {
-  static BallGrid grid;  // static only to keep its memory from frame to frame
-  grid.Build(Ball::vBall);
-  BallPainter painter(Ball::vBall);
-  for (int i = 0; i < static_cast<int>(Ball::vBall.size()); ++i) {
-    Ball* ball = Ball::vBall[i];
-    ball->Update();
-    ball->CheckWallCollision();
-    painter.Ready(i);  // drawn now, or by the painter while the pass goes on
-    grid.Move(i);
-    for (int j : grid.Touching(i)) ball->BallCollision(Ball::vBall[j]);
-  }
-}
-
-void DrainEvents(Mouse* cursor, bool& Running) {
-  // A quit request ends neither the drain nor the frame.
-  SDL_Event Event;
-  while (SDL_PollEvent(&Event)) HandleEvent(Event, cursor, Running);
-}
-
-void RunFrame(Mouse* cursor, bool& Running) {
-  DrainEvents(cursor, Running);
-
-  // Back to front. The background is the only clearing of the display.
-  Graphics::DrawImage(Background, 0, 0);
-  BallPass();
-  cursor->Draw();
-  Text::Draw(static_cast<int>(Ball::vBall.size()), 24, 0, 0, 255, 0, 0, 0);
-
-  SDL_Flip(Graphics::screen);
-  FPS::FPS_Cap();
-}
 
 extern "C" int SDL_main(int /*argc*/, char** /*args*/) {
   //--------------------------------------------------------------------------
@@ -157,8 +73,6 @@ extern "C" int SDL_main(int /*argc*/, char** /*args*/) {
   return 0;
 }
 
-#ifdef TOLVANE_PROCESS_MAIN
 // SDL 1.2 has no main shim here: the process's main hands over to SDL_main,
 // whose result becomes the exit status; exit() then runs the atexit handlers.
 int main(int argc, char** argv) { return SDL_main(argc, argv); }
-#endif

@@ -5,18 +5,27 @@
 #define TOLVANE_TEST_ALL_PAIRS_H
 
 #include "ball.h"
+#include "ball_painter.h"
 
-inline void AllPairsPass(bool draw = true) {
+inline void AllPairsPass(BallDrawer& drawer) {
+  drawer.Begin(Ball::vBall);
   for (int i = 0; i < static_cast<int>(Ball::vBall.size()); ++i) {
     Ball* ball = Ball::vBall[i];
     ball->Update();
     ball->CheckWallCollision();
-    if (draw) ball->Draw();
+    drawer.Ready(i);
     for (int j = 0; j < static_cast<int>(Ball::vBall.size()); ++j) {
       if (j == i) continue;
       if (ball->CheckBallCollision(Ball::vBall[j])) ball->BallCollision(Ball::vBall[j]);
     }
   }
+  drawer.End();
+}
+
+// Each ball drawn in its turn.
+inline void AllPairsPass() {
+  DrawInTurn inTurn;
+  AllPairsPass(inTurn);
 }
 
 #endif

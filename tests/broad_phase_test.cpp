@@ -3,7 +3,8 @@
 #include "Graphics.h"
 #include "all_pairs.h"
 #include "ball.h"
-#include "main.h"
+#include "ball_grid.h"
+#include "frame.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -237,8 +238,10 @@ TEST(GridContact, AcceptsExactlyWhatCheckBallCollisionAccepts) {
   SDL_FreeSurface(image);
   image = support::BlankImage(30, 90);  // half 45: reaches 60 where others reach 30
 
+  std::vector<BallSpot> spots;
+  for (Ball* ball : Ball::vBall) spots.push_back(ball->Spot());
   BallGrid grid;
-  grid.Build(Ball::vBall);
+  grid.Build(spots);
   const int n = static_cast<int>(Ball::vBall.size());
   int touching = 0;
   for (int i = 0; i < n; ++i) {

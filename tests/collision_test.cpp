@@ -7,7 +7,7 @@
 // it to the bit, because any drift in one frame becomes a different scene a
 // hundred frames later.
 #include "ball.h"
-#include "main.h"
+#include "frame.h"
 #include "scene.h"
 #include "support.h"
 

@@ -8,7 +8,7 @@
 #include "Graphics.h"
 #include "Text.h"
 #include "ball.h"
-#include "main.h"
+#include "frame.h"
 #include "mouse.h"
 
 #include <SDL.h>

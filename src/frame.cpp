@@ -1,0 +1,122 @@
+// The steps of one frame: the event drain, the ball pass and the frame that
+// runs them.
+#include "frame.h"
+
+#include "FPS.h"
+#include "Graphics.h"
+#include "Text.h"
+#include "ball.h"
+#include "ball_grid.h"
+#include "ball_painter.h"
+#include "mouse.h"
+
+#include <cstdio>
+#include <vector>
+
+SDL_Surface* Background = nullptr;
+
+namespace {
+
+// A ball image that vanishes while we run costs the click, not the program.
+// Say so once per outage, not once per click.
+void CreateBall(int mx, int my) {
+  static bool reported = false;
+  try {
+    Ball::CreateOnClick(mx, my);
+    reported = false;
+  } catch (const Graphics::AssetError& error) {
+    if (!reported) std::fprintf(stderr, "%s; clicks make no ball until it is back\n", error.what());
+    reported = true;
+  }
+}
+
+}  // namespace
+
+void HandleEvent(const SDL_Event& Event, Mouse* cursor, bool& Running) {
+  switch (Event.type) {
+    case SDL_KEYDOWN:
+      if (Event.key.keysym.sym == SDLK_ESCAPE) Running = false;
+      break;
+    case SDL_MOUSEMOTION:
+      cursor->UpdateCoor(Event.motion.x, Event.motion.y);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      // The ball goes where the last motion left the pointer, not where the
+      // press says: the two agree in practice and this is what we draw.
+      if (Event.button.button == SDL_BUTTON_LEFT) CreateBall(cursor->GetX(), cursor->GetY());
+      if (Event.button.button == SDL_BUTTON_RIGHT) Ball::Delete();
+      break;
+    case SDL_QUIT:
+      Running = false;
+      break;
+    default:
+      break;
+  }
+}
+
+// Each ball is moved, bounced and drawn, then collided with the balls it
+// touches, before the next ball moves. So a ball later in the list meets the
+// earlier balls at their new positions and with their new velocities in this
+// very frame. Splitting this into a move pass and a collision pass would
+// change the result.
+//
+// Contact depends on positions only, and no position changes during a ball's
+// collisions, so the balls that touch it once it has moved are found in one
+// go, by the grid, with the contact test of CheckBallCollision. Visiting them
+// by index gives the responses of the all-pairs loop, in its order. Nothing
+// in the pass adds or removes a ball.
+//
+// For the same reason a ball's place is final once it has moved, and from
+// then on it can be drawn: the drawer draws it now, or hands it to a second
+// thread that draws the balls in list order while this one goes on with the
+// collisions.
+void BallPass(BallDrawer& drawer) {
+  // Static only to keep their memory from frame to frame.
+  static BallGrid grid;
+  static std::vector<BallSpot> spots;
+  std::vector<Ball*>& balls = Ball::vBall;
+  spots.clear();
+  for (Ball* ball : balls) spots.push_back(ball->Spot());
+  grid.Build(spots);
+  drawer.Begin(balls);
+  for (int i = 0; i < static_cast<int>(balls.size()); ++i) {
+    Ball* ball = balls[i];
+    ball->Update();
+    ball->CheckWallCollision();
+    drawer.Ready(i);
+    const BallSpot moved = ball->Spot();
+    grid.Move(i, moved.x, moved.y);
+    for (int j : grid.Touching(i)) ball->BallCollision(balls[j]);
+  }
+  drawer.End();
+}
+
+BallDrawer& ProgramDrawer() {
+  static BallPainter painter(BallPainter::ProgramMinimum());
+  return painter;
+}
+
+void BallPass() { BallPass(ProgramDrawer()); }
+
+void DrainEvents(Mouse* cursor, bool& Running) {
+  // A quit request ends neither the drain nor the frame.
+  SDL_Event Event;
+  while (SDL_PollEvent(&Event)) HandleEvent(Event, cursor, Running);
+}
+
+void RunFrame(Mouse* cursor, bool& Running) { RunFrame(cursor, Running, BallPass, ProgramDrawer()); }
+
+void RunFrame(Mouse* cursor, bool& Running, BallPassFunction pass, BallDrawer& drawer) {
+  // Input first: clicks of this frame make their balls before the pass.
+  DrainEvents(cursor, Running);
+
+  // Back to front. The background is the only clearing of the display.
+  Graphics::DrawImage(Background, 0, 0);
+  pass(drawer);
+  cursor->Draw();
+  Text::Draw(static_cast<int>(Ball::vBall.size()), 24, 0, 0, 255, 0, 0, 0);
+
+  // Present, then wait out the rest of the frame's budget.
+  SDL_Flip(Graphics::screen);
+  FPS::FPS_Cap();
+}

@@ -1,0 +1,35 @@
+// The steps of one frame: the event drain, the ball pass and the frame that
+// runs them, shared by the program, the tests and the benchmark.
+#ifndef TOLVANE_FRAME_H
+#define TOLVANE_FRAME_H
+
+#include <SDL.h>
+
+class BallDrawer;
+class Mouse;
+
+// Loaded once at start-up; lives until the process ends.
+extern SDL_Surface* Background;
+
+// Acts on one input event; a quit request only clears Running.
+void HandleEvent(const SDL_Event& Event, Mouse* cursor, bool& Running);
+// Handles every pending event, then returns.
+void DrainEvents(Mouse* cursor, bool& Running);
+
+// Moves, bounces, draws and collides every ball, in list order, handing each
+// ball to `drawer` once it is in its place.
+void BallPass(BallDrawer& drawer);
+// The same with the program's drawer (ProgramDrawer).
+void BallPass();
+// What draws the program's balls: on a second thread from a few hundred on.
+BallDrawer& ProgramDrawer();
+
+// A ball pass: BallPass, or another that must give exactly its results.
+using BallPassFunction = void (*)(BallDrawer& drawer);
+
+// One pass of the main loop: drain the events, draw, present, pace.
+void RunFrame(Mouse* cursor, bool& Running);
+// The same with another ball pass or another drawer.
+void RunFrame(Mouse* cursor, bool& Running, BallPassFunction pass, BallDrawer& drawer);
+
+#endif

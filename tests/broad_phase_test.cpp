@@ -4,6 +4,7 @@
 #include "all_pairs.h"
 #include "ball.h"
 #include "ball_grid.h"
+#include "ball_painter.h"
 #include "frame.h"
 #include "support.h"
 
@@ -185,30 +186,45 @@ std::vector<std::uint32_t> ScreenPixels() {
 
 // With many balls a second thread draws them while the collisions go on.
 // The frame must come out as the all-pairs pass draws it, each ball in its
-// turn, pixel for pixel: balls overlap everywhere here, so drawing any of
-// them out of order, too late or not at all shows. Checked on falling balls
-// and on a heap.
+// turn, pixel for pixel, whether the thread draws or not: balls overlap
+// everywhere here, so drawing any of them out of order, too late or not at
+// all shows. The same frames run with the thread forced on and forced off,
+// and each run says whether the thread really drew; checked on falling balls
+// and on a heap, and on a list shorter than one batch handed to the thread.
 TEST(DrawnAlongside, FrameMatchesTheAllPairsPassDrawingEachBallInTurn) {
-  const int n = 1500;  // enough for a second thread
-  for (int k = 0; k < n; ++k) Ball::CreateOnClick((k * 37) % 771, (k * 53) % 400);
+  struct Way {
+    const char* name;
+    std::size_t minimum;  // list size from which the thread draws
+    bool apart;
+  };
+  const Way ways[] = {{"thread forced on", 0, true}, {"thread forced off", BallPainter::kNever, false}};
   const support::Rgb ground{40, 60, 90};
-  int frame = 0;
-  for (int settled : {20, 400}) {
-    for (; frame < settled; ++frame) BallPass();
-    const std::vector<std::uint32_t> start = Floats();
-    support::FillScreen(ground);
-    const std::vector<std::uint32_t> empty = ScreenPixels();
-    BallPass();
-    const std::vector<std::uint32_t> ours = ScreenPixels(), oursFloats = Floats();
-
-    SetFloats(start);
-    support::FillScreen(ground);
-    AllPairsPass();
-    EXPECT_TRUE(SameFrame(ours, ScreenPixels())) << "after " << settled << " frames";
-    EXPECT_EQ(oursFloats, Floats()) << "after " << settled << " frames";
-    EXPECT_FALSE(SameFrame(ours, empty)) << "nothing was drawn";
+  for (const int n : {1500, 100}) {
+    for (int k = 0; k < n; ++k) Ball::CreateOnClick((k * 37) % 771, (k * 53) % 400);
+    int frame = 0;
+    for (int settled : {20, 400}) {
+      if (n < 1500 && settled > 20) break;
+      for (; frame < settled; ++frame) BallPass();
+      const std::vector<std::uint32_t> start = Floats();
+      support::FillScreen(ground);
+      const std::vector<std::uint32_t> empty = ScreenPixels();
+      AllPairsPass();
+      const std::vector<std::uint32_t> plain = ScreenPixels(), plainFloats = Floats();
+      for (const Way& way : ways) {
+        SCOPED_TRACE(::testing::Message() << way.name << ", " << n << " balls after " << settled << " frames");
+        BallPainter painter(way.minimum);
+        SetFloats(start);
+        support::FillScreen(ground);
+        BallPass(painter);
+        EXPECT_EQ(painter.PassesApart(), way.apart ? 1 : 0) << "whether the second thread drew";
+        const std::vector<std::uint32_t> ours = ScreenPixels();
+        EXPECT_TRUE(SameFrame(ours, plain));
+        EXPECT_EQ(Floats(), plainFloats);
+        EXPECT_FALSE(SameFrame(ours, empty)) << "nothing was drawn";
+      }
+    }
+    Ball::Delete();
   }
-  Ball::Delete();
 }
 
 // The grid tests many balls at once with a contact test of its own; it must
@@ -257,11 +273,11 @@ TEST(GridContact, AcceptsExactlyWhatCheckBallCollisionAccepts) {
   Ball::Delete();
 }
 
-// For r up to 2048 the contact test may use a*a + b*b <= r*r in place of
-// hypotf(a, b) <= r. Away from the circle both agree trivially; right at it
-// every (a, b) for every r is checked.
+// For r up to kSquareTestReach the contact test may use a*a + b*b <= r*r in
+// place of hypotf(a, b) <= r. Away from the circle both agree trivially;
+// right at it every (a, b) for every r is checked.
 TEST(ContactTest, IntegerFormAgreesWithFloatLengthUpTo2048) {
-  for (int r = 0; r <= 2048; ++r) {
+  for (int r = 0; r <= kSquareTestReach; ++r) {
     const std::int64_t rr = std::int64_t{r} * r;
     for (int a = 0; a <= r + 1; ++a) {
       const std::int64_t rest = rr - std::int64_t{a} * a;

@@ -1,0 +1,147 @@
+// The four-wide contact kernel and the grid built on it, against the contact
+// rule applied one pair at a time.
+#include "ball.h"
+#include "ball_grid.h"
+#include "contact_kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The ids, in order, of the spots Touch accepts against `probe`.
+std::vector<int> ByTouch(const BallSpot& probe, const std::vector<BallSpot>& others) {
+  std::vector<int> hits;
+  for (int k = 0; k < static_cast<int>(others.size()); ++k) {
+    if (Touch(probe, others[k])) hits.push_back(k);
+  }
+  return hits;
+}
+
+std::vector<int> ByKernel(const BallSpot& probe, const std::vector<BallSpot>& others) {
+  std::vector<int> ids;
+  std::vector<float> xs, ys;
+  std::vector<int> halves;
+  int widest = 0;
+  for (int k = 0; k < static_cast<int>(others.size()); ++k) {
+    ids.push_back(k);
+    xs.push_back(others[k].x);
+    ys.push_back(others[k].y);
+    halves.push_back(others[k].half);
+    widest = std::max(widest, others[k].half);
+  }
+  std::vector<int> out(others.size() + 4, -1);
+  const ContactColumns columns{ids.data(), xs.data(), ys.data(), halves.data(),
+                               static_cast<int>(ids.size())};
+  int* end = GatherTouching(columns, probe, widest, out.data());
+  return std::vector<int>(out.data(), end);
+}
+
+struct KernelCase {
+  const char* name;
+  BallSpot probe;
+  std::vector<BallSpot> others;
+  int hits;  // how many Touch accepts: keeps each case on the edge it is for
+};
+
+// Balls 30 high (half 15) unless a case says otherwise; the probe sits at
+// (400, 300).
+const KernelCase kKernelCases[] = {
+    {"hits in lanes 0 and 2",
+     {400, 300, 15},
+     {{430, 300, 15}, {431, 300, 15}, {369.01f, 300, 15}, {369, 300, 15}},
+     2},
+    {"a hit in lane 3 only",
+     {400, 300, 15},
+     {{500, 300, 15}, {400, 331, 15}, {422, 321, 15}, {418, 324, 15}},
+     1},
+    {"four hits",
+     {400, 300, 15},
+     {{400, 300, 15}, {430.99f, 300, 15}, {400, 269.01f, 15}, {421.9f, 321.9f, 15}},
+     4},
+    {"four misses",
+     {400, 300, 15},
+     {{431, 300, 15}, {400, 269, 15}, {422, 321, 15}, {378, 279, 15}},
+     0},
+    {"five: four wide and one after them",
+     {400, 300, 15},
+     {{431, 300, 15}, {430, 300, 15}, {431, 300, 15}, {430, 300, 15}, {418, 324, 15}},
+     3},
+    {"nine: two rounds of four and a tail of one",
+     {400, 300, 15},
+     {{401, 301, 15}, {460, 300, 15}, {430, 300, 15}, {400, 331, 15}, {381.3f, 275.1f, 15},
+      {418, 325, 15}, {369, 300, 15}, {445, 301, 15}, {400, 330.999f, 15}},
+     4},
+    {"a taller ball in one lane reaches further",
+     {400, 300, 15},
+     {{445, 301, 15}, {445, 301, 45}, {461, 300, 45}, {460, 300, 45}},
+     2},
+    // Offsets past 32767 do not fit in 16 bits: they must saturate and miss,
+    // not wrap round onto a small offset or a negative sum of squares.
+    {"offsets past 16 bits saturate and miss",
+     {0, 0, 15},
+     {{65546, 0, 15}, {0, -65546, 15}, {40000, 40000, 15}, {-40000, -40000, 15}, {32770, 5, 15}},
+     0},
+    {"far off on one axis, near on the other",
+     {0, 0, 15},
+     {{-32768, 0, 15}, {32768, 10, 15}, {5, 70000, 15}, {1, 1, 15}},
+     1},
+    // The widest reach of the square test, and one just past it, where only
+    // the float length accepts (1, 4096).
+    {"reach 2048 on the square test",
+     {0, 0, 1024},
+     {{0, 2048, 1024}, {0, 2049, 1024}, {1448, 1448, 1024}, {1449, 1449, 1024}},
+     2},
+    {"reach 4096 on the float length",
+     {0, 0, 2048},
+     {{1, 4096, 2048}, {0, 4097, 2048}, {0, 4096, 2048}, {5000, 0, 2048}},
+     2},
+};
+
+TEST(ContactKernel, AcceptsExactlyWhatTouchAccepts) {
+  for (const KernelCase& c : kKernelCases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<int> expected = ByTouch(c.probe, c.others);
+    ASSERT_EQ(static_cast<int>(expected.size()), c.hits) << "the case is not on its edge";
+    EXPECT_EQ(ByKernel(c.probe, c.others), expected);
+  }
+}
+
+// Balls a hair either side of every cell border around one ball, and on it:
+// the grid must find every one Touch accepts, wherever it is filed.
+TEST(BallGridContact, BallsStraddlingCellBordersAreFoundAsTouchFindsThem) {
+  std::vector<BallSpot> spots;
+  // Cells are 32 pixels wide from x = -64 and y = -640.
+  for (float border : {192.0f, 224.0f, 256.0f}) {
+    for (float hair : {-0.01f, 0.0f, 0.01f}) {
+      spots.push_back({border + hair, 224.0f, 15});
+      spots.push_back({224.0f, border + hair, 15});
+      spots.push_back({border + hair, border - hair, 15});
+    }
+    // Touching a ball on the border from just under r + 1 away, one cell
+    // further than r reaches.
+    spots.push_back({border - 30.5f, 224.0f, 15});
+    spots.push_back({224.0f, border + 30.5f, 15});
+  }
+  spots.push_back({224.0f, 224.0f, 15});
+  spots.push_back({-64.01f, 0.0f, 15});  // clamped into the first column
+  spots.push_back({-40.0f, 0.0f, 15});
+  BallGrid grid;
+  grid.Build(spots);
+  int touching = 0;
+  const int n = static_cast<int>(spots.size());
+  for (int i = 0; i < n; ++i) {
+    std::vector<int> expected;
+    for (int j = 0; j < n; ++j) {
+      if (j != i && Touch(spots[i], spots[j])) expected.push_back(j);
+    }
+    const BallGrid::Indices found = grid.Touching(i);
+    EXPECT_EQ(std::vector<int>(found.begin(), found.end()), expected) << "ball " << i;
+    touching += static_cast<int>(expected.size());
+  }
+  EXPECT_GT(touching, 2 * n);  // neighbours on both sides of the borders
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -62,6 +63,10 @@ struct FramesCase {
   State want;
   int drawnX, drawnY;
 };
+
+// How a case shows in test listings: by its name, the same in every build
+// (GoogleTest would otherwise dump the struct's bytes, pointer included).
+void PrintTo(const FramesCase& c, std::ostream* out) { *out << c.name; }
 
 const float kXs2 = static_cast<float>(double(kXs1) * 0.9948);
 const float kYs2 = static_cast<float>(double(kYs1) + 0.65);

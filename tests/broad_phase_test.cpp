@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <utility>
 #include <vector>
@@ -100,6 +101,10 @@ struct SceneCase {
   unsigned seed;
   int tallHeight;  // one ball gets an image this tall; 0 for none
 };
+
+// How a case shows in test listings: by its name, the same in every build
+// (GoogleTest would otherwise dump the struct's bytes, pointer included).
+void PrintTo(const SceneCase& c, std::ostream* out) { *out << c.name; }
 
 class BroadPhase : public ::testing::TestWithParam<SceneCase> {};
 

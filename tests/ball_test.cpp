@@ -4,6 +4,7 @@
 // from float inputs, rounded to float where stored.
 #include "Graphics.h"
 #include "ball.h"
+#include "scratch.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -267,20 +267,17 @@ TEST_F(BallTest, DeleteReleasesEveryImageExactlyOnce) {
 // built, the error names the file, and the list is left as it was.
 TEST_F(BallTest, MissingImageThrowsAndLeavesTheListUnchanged) {
   NewBall(5, 5);
-  char here[4096];
-  ASSERT_NE(getcwd(here, sizeof here), nullptr);
-  char scratch[] = "/tmp/tolvane-ball-XXXXXX";
-  ASSERT_NE(mkdtemp(scratch), nullptr);
-  ASSERT_EQ(chdir(scratch), 0);
-  try {
-    Ball::CreateOnClick(50, 50);
-    ADD_FAILURE() << "expected Graphics::AssetError";
-  } catch (const Graphics::AssetError& error) {
-    EXPECT_NE(std::string(error.what()).find("images/ball.png"), std::string::npos) << error.what();
-    EXPECT_NE(std::string(error.what()).find(scratch), std::string::npos) << error.what();
+  const support::ScratchDir scratch("tolvane-ball");
+  {
+    const support::WorkingDirectory inside(scratch.path());
+    try {
+      Ball::CreateOnClick(50, 50);
+      ADD_FAILURE() << "expected Graphics::AssetError";
+    } catch (const Graphics::AssetError& error) {
+      EXPECT_NE(std::string(error.what()).find("images/ball.png"), std::string::npos) << error.what();
+      EXPECT_NE(std::string(error.what()).find(scratch.path().string()), std::string::npos) << error.what();
+    }
   }
-  ASSERT_EQ(chdir(here), 0);
-  rmdir(scratch);
   ASSERT_EQ(Ball::vBall.size(), 1u);
   ExpectState(*Ball::vBall[0], {5, 5, 4, -5});
 }

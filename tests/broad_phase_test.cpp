@@ -39,8 +39,6 @@ public:
     Ball::Delete();
     Swap();
     Ball::Delete();
-    for (SDL_Surface* image : spare) SDL_FreeSurface(image);
-    spare.clear();
   }
 
   void Click(int x, int y) {
@@ -53,12 +51,10 @@ public:
   // Gives the newest ball of both lists an image of this height instead of
   // its own, as a different ball.png on disk would.
   void GiveNewestHeight(int h) {
-    for (int side = 0; side < 2; ++side) {
-      SDL_Surface*& image = BallProbe::image(*Ball::vBall.back());
-      spare.push_back(image);
-      image = support::BlankImage(30, h);
-      Swap();
-    }
+    support::GiveHeight(*Ball::vBall.back(), h);
+    Swap();
+    support::GiveHeight(*Ball::vBall.back(), h);
+    Swap();
   }
 
   // One frame of each pass; false, with a message, at the first difference.
@@ -93,7 +89,6 @@ private:
   void Swap() { std::swap(Ball::vBall, other); }
 
   std::vector<Ball*> other;
-  std::vector<SDL_Surface*> spare;
 };
 
 struct SceneCase {
@@ -255,9 +250,7 @@ TEST(GridContact, AcceptsExactlyWhatCheckBallCollisionAccepts) {
   };
   for (const auto& at : near) place(at);
   for (const auto& at : far) place(at);
-  SDL_Surface*& image = BallProbe::image(*Ball::vBall[13]);
-  SDL_FreeSurface(image);
-  image = support::BlankImage(30, 90);  // half 45: reaches 60 where others reach 30
+  support::GiveHeight(*Ball::vBall[13], 90);  // half 45: reaches 60 where others reach 30
 
   std::vector<BallSpot> spots;
   for (Ball* ball : Ball::vBall) spots.push_back(ball->Spot());

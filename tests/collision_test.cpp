@@ -1,13 +1,13 @@
 // Ball-to-ball contact and response, the order of the pair pass within a
 // frame, and the determinism of a whole scripted scene.
 //
-// The reference model below is written from the collision rules alone, not
-// from ball.cpp: every formula is evaluated in double from float inputs and
-// rounded to float only where it is stored. The ball code has to agree with
-// it to the bit, because any drift in one frame becomes a different scene a
-// hundred frames later.
+// The reference physics (reference.h) is written from the rules alone, in a
+// shape of its own, not from ball.cpp: every quantity is rounded to float only
+// where it is stored. The ball code has to agree with it to the bit, because
+// any drift in one frame becomes a different scene a hundred frames later.
 #include "ball.h"
 #include "frame.h"
+#include "reference.h"
 #include "scene.h"
 #include "support.h"
 
@@ -22,107 +22,7 @@
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// Reference model
-// ---------------------------------------------------------------------------
-
-namespace model {
-
-struct Body {
-  float x, y, xspeed, yspeed, mass;
-  int h;  // height of the ball's image
-};
-
-// Hex floats, so that a failure shows every bit.
-std::ostream& operator<<(std::ostream& os, const Body& b) {
-  return os << std::hexfloat << "{x " << b.x << ", y " << b.y << ", xspeed " << b.xspeed
-            << ", yspeed " << b.yspeed << ", mass " << b.mass << "}" << std::defaultfloat;
-}
-
-Body NewBody(int mx, int my, int h) {
-  return Body{static_cast<float>(mx), static_cast<float>(my), 4.0f, -5.0f, 5.0f, h};
-}
-
-void Move(Body& b) {
-  b.yspeed = static_cast<float>(double(b.yspeed) + 0.65);
-  b.y = b.y + b.yspeed;
-  b.xspeed = static_cast<float>(double(b.xspeed) * 0.9948);
-  b.x = b.x + b.xspeed;
-}
-
-void Walls(Body& b) {
-  const float e = 0.65f;
-  if (b.y + 30.0f > 600.0f) b.y = 570.0f;
-  if (b.y + 30.0f >= 600.0f) b.yspeed = -(b.yspeed * e);
-  if (b.x + 30.0f >= 800.0f) {
-    if (b.x + 30.0f > 800.0f) b.x = 770.0f;
-    b.xspeed = -b.xspeed;
-  }
-  if (b.x <= 0.0f) {
-    if (b.x < 0.0f) b.x = 0.0f;
-    b.xspeed = -b.xspeed;
-  }
-}
-
-// The integer form of the contact test: with whole-pixel offsets and a
-// whole-pixel reach it gives the same answer as comparing with the length,
-// without depending on how the length is rounded.
-bool Touch(const Body& b1, const Body& b2) {
-  const std::int64_t a = static_cast<std::int32_t>(double(b1.x) - double(b2.x));
-  const std::int64_t b = static_cast<std::int32_t>(double(b1.y) - double(b2.y));
-  const std::int64_t r = b1.h / 2 + b2.h / 2;
-  return a * a + b * b <= r * r;
-}
-
-void Respond(Body& b1, Body& b2) {
-  const float R = 1.0f;
-  const float m21 = static_cast<float>(double(b2.mass) / double(b1.mass));
-  const float y21 = static_cast<float>(double(b2.y) - double(b1.y));
-  float x21 = static_cast<float>(double(b2.x) - double(b1.x));
-  const float vx21 = static_cast<float>(double(b2.xspeed) - double(b1.xspeed));
-  const float vy21 = static_cast<float>(double(b2.yspeed) - double(b1.yspeed));
-  const double total = double(b1.mass) + double(b2.mass);
-  const float vx_cm =
-      static_cast<float>((double(b1.mass) * b1.xspeed + double(b2.mass) * b2.xspeed) / total);
-  const float vy_cm =
-      static_cast<float>((double(b1.mass) * b1.yspeed + double(b2.mass) * b2.yspeed) / total);
-  if (double(vx21) * double(x21) + double(vy21) * double(y21) >= 0.0) return;
-  const float fy21 = static_cast<float>(1.0e-12 * std::fabs(double(y21)));
-  if (std::fabs(x21) < fy21) {
-    const float sign = x21 < 0.0f ? -1.0f : 1.0f;
-    x21 = static_cast<float>(double(fy21) * double(sign));
-  }
-  if (x21 == 0.0f) {
-    // Vertically aligned with y21 too small to lift x21 off zero: the slope
-    // would be infinite, so exchange the vertical velocities as its limit.
-    const float dvy2 = static_cast<float>(-2.0 * double(vy21) / (1.0 + double(m21)));
-    b2.yspeed = static_cast<float>(double(b2.yspeed) + double(dvy2));
-    b1.yspeed = static_cast<float>(double(b1.yspeed) - double(m21) * double(dvy2));
-    return;
-  }
-  const float a = static_cast<float>(double(y21) / double(x21));
-  const float dvx2 = static_cast<float>(-2.0 * (double(vx21) + double(a) * double(vy21)) /
-                                        ((1.0 + double(a) * double(a)) * (1.0 + double(m21))));
-  b2.xspeed = static_cast<float>(double(b2.xspeed) + double(dvx2));
-  b2.yspeed = static_cast<float>(double(b2.yspeed) + double(a) * double(dvx2));
-  b1.xspeed = static_cast<float>(double(b1.xspeed) - double(m21) * double(dvx2));
-  b1.yspeed = static_cast<float>(double(b1.yspeed) - double(a) * double(m21) * double(dvx2));
-  b1.xspeed = static_cast<float>((double(b1.xspeed) - double(vx_cm)) * double(R) + double(vx_cm));
-  b1.yspeed = static_cast<float>((double(b1.yspeed) - double(vy_cm)) * double(R) + double(vy_cm));
-  b2.xspeed = static_cast<float>((double(b2.xspeed) - double(vx_cm)) * double(R) + double(vx_cm));
-  b2.yspeed = static_cast<float>((double(b2.yspeed) - double(vy_cm)) * double(R) + double(vy_cm));
-}
-
-void Frame(std::vector<Body>& balls) {
-  for (std::size_t i = 0; i < balls.size(); ++i) {
-    Move(balls[i]);
-    Walls(balls[i]);
-    for (std::size_t j = 0; j < balls.size(); ++j)
-      if (j != i && Touch(balls[i], balls[j])) Respond(balls[i], balls[j]);
-  }
-}
-
-}  // namespace model
+namespace model = reference;
 
 // ---------------------------------------------------------------------------
 // Helpers
@@ -173,13 +73,7 @@ protected:
     BallProbe::xspeed(ball) = s.xspeed;
     BallProbe::yspeed(ball) = s.yspeed;
     BallProbe::mass(ball) = s.mass;
-    if (s.h != BallProbe::image(ball)->h) {
-      // The ball owns the replacement and frees it once, in Delete.
-      SDL_Surface* image = support::BlankImage(30, s.h);
-      EXPECT_NE(image, nullptr) << SDL_GetError();
-      SDL_FreeSurface(BallProbe::image(ball));
-      BallProbe::image(ball) = image;
-    }
+    if (s.h != BallProbe::image(ball)->h) support::GiveHeight(ball, s.h);
     return ball;
   }
 };

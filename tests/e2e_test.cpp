@@ -1,5 +1,7 @@
 // End to end: the built program in a private Xvfb, driven with xdotool and
 // read back pixel by pixel against the image files it draws.
+#include "reference.h"
+#include "scratch.h"
 #include "xsession.h"
 
 #include <gtest/gtest.h>
@@ -167,30 +169,12 @@ std::vector<Point> CountPixels(const Picture& shot) {
 }
 
 // Where a ball dropped at (mx, my) is drawn in its frames 1, 2, ... when
-// nothing else touches it: 0.65 of gravity and a 0.9948 drag factor per frame,
-// the floor at 570 keeping 0.65 of the speed, side walls at 0 and 770. Every
-// value is held as a float, as the program keeps it. A ball seen anywhere off
-// this path was not dropped from the pointer's spot or does not move as it should.
+// nothing else touches it, by the reference physics. A ball seen anywhere off
+// this path was not dropped from the pointer's spot or does not move as it
+// should.
 std::vector<Point> DrawnPath(int mx, int my, int frames) {
-  float x = static_cast<float>(mx), y = static_cast<float>(my), xspeed = 4.0f, yspeed = -5.0f;
   std::vector<Point> path;
-  for (int frame = 1; frame <= frames; ++frame) {
-    yspeed = static_cast<float>(double{yspeed} + 0.65);
-    y = y + yspeed;
-    xspeed = static_cast<float>(double{xspeed} * 0.9948);
-    x = x + xspeed;
-    if (y > 570.0f) y = 570.0f;
-    if (y >= 570.0f) yspeed = static_cast<float>(-(double{yspeed} * double{0.65f}));
-    if (x >= 770.0f) {
-      if (x > 770.0f) x = 770.0f;
-      xspeed = -xspeed;
-    }
-    if (x <= 0.0f) {
-      if (x < 0.0f) x = 0.0f;
-      xspeed = -xspeed;
-    }
-    path.push_back({static_cast<int>(x), static_cast<int>(y)});
-  }
+  for (const reference::Pixel& p : reference::DrawnPath(mx, my, frames)) path.push_back({p.x, p.y});
   return path;
 }
 
@@ -217,7 +201,7 @@ class AssetCopy {
   const fs::path& dir() const { return scratch_.path(); }
 
  private:
-  xsession::ScratchDir scratch_;
+  support::ScratchDir scratch_;
 };
 
 class EndToEnd : public testing::Test {
@@ -389,7 +373,7 @@ TEST_F(EndToEndBalls, ClicksWhileTheBallImageIsGoneMakeNoBallAndOneComplaint) {
   ASSERT_NO_FATAL_FAILURE(Launch(assets.dir().string()));
   const fs::path ball = assets.dir() / "images" / "ball.png";
   const Point rest{700, 40};
-  fs::rename(ball, ball.string() + ".away");
+  support::FileAside away(ball);
   for (const Point drop : {Point{100, 300}, Point{300, 300}}) {
     MovePointer(drop);
     Click(1);
@@ -403,7 +387,7 @@ TEST_F(EndToEndBalls, ClicksWhileTheBallImageIsGoneMakeNoBallAndOneComplaint) {
   ASSERT_EQ(lines.size(), 1u) << program_->Stderr();
   EXPECT_NE(lines[0].find("images/ball.png"), std::string::npos) << lines[0];
 
-  fs::rename(ball.string() + ".away", ball);
+  away.Restore();
   MovePointer({500, 300});
   Click(1);
   MovePointer(rest);

@@ -1,6 +1,7 @@
 // Installing the game: `cmake --install` into a scratch prefix, and the .deb
 // made by cpack. Each is checked for its files and then started the way a
 // user starts it, from some other directory, in a private Xvfb.
+#include "scratch.h"
 #include "xsession.h"
 
 #include <gtest/gtest.h>
@@ -80,8 +81,8 @@ std::string Contents(const fs::path& file) {
 }
 
 // Each scratch directory is named for this suite.
-struct ScratchDir : xsession::ScratchDir {
-  ScratchDir() : xsession::ScratchDir("tolvane-install") {}
+struct ScratchDir : support::ScratchDir {
+  ScratchDir() : support::ScratchDir("tolvane-install") {}
 };
 
 // What an install puts under its prefix, and where each file comes from in

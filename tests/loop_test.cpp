@@ -1,6 +1,7 @@
 // The main loop's frame, driven headless: events go into SDL's real queue and
 // the frame runs exactly as in the program.
 #include "frames.h"
+#include "scratch.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -197,15 +198,11 @@ TEST_F(MainLoop, NewestBallOnTopAndPointerOverBalls) {
 // Run from a scratch copy of the images: with the ball image gone, clicks make
 // no ball and say so once; once it is back, clicks work again.
 TEST_F(MainLoop, MissingBallImageCostsTheClickNotTheProgram) {
-  char here[4096];
-  ASSERT_NE(getcwd(here, sizeof here), nullptr);
-  char scratch[] = "/tmp/tolvane-loop-XXXXXX";
-  ASSERT_NE(mkdtemp(scratch), nullptr);
-  const std::string dir = scratch;
-  ASSERT_EQ(std::system(("mkdir -p " + dir + "/images && cp images/ball.png " + dir +
-                         "/images/ball.png.saved").c_str()),
-            0);
-  ASSERT_EQ(chdir(scratch), 0);
+  const support::ScratchDir scratch("tolvane-loop");
+  std::filesystem::create_directories(scratch.path() / "images");
+  std::filesystem::copy_file("images/ball.png", scratch.path() / "images/ball.png");
+  const support::WorkingDirectory inside(scratch.path());
+  support::FileAside away("images/ball.png");
 
   ::testing::internal::CaptureStderr();
   for (int i = 0; i < 3; ++i) Push(Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT));
@@ -216,15 +213,12 @@ TEST_F(MainLoop, MissingBallImageCostsTheClickNotTheProgram) {
   EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 1) << first;
   EXPECT_NE(first.find("images/ball.png"), std::string::npos) << first;
 
-  ASSERT_EQ(std::rename("images/ball.png.saved", "images/ball.png"), 0);
+  away.Restore();
   ::testing::internal::CaptureStderr();
   Push(Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT));
   Frame();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(Ball::vBall.size(), 1u);
-
-  ASSERT_EQ(chdir(here), 0);
-  std::system(("rm -rf " + dir).c_str());
 }
 
 }  // namespace

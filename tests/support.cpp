@@ -1,32 +1,10 @@
-// Test support: a headless display for in-process suites, and pixel reads.
-//
-// Every suite that links this gets SDL started on the dummy video driver and
-// the program's own 800x600 display opened once, before its first test.
+// Test support for in-process suites: reaching into a ball, and pixel reads.
 #include "support.h"
 
 #include "Graphics.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-namespace {
-
-class HeadlessDisplay : public ::testing::Environment {
-public:
-  void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    Graphics::Init();
-    ASSERT_NE(Graphics::screen, nullptr) << SDL_GetError();
-  }
-  void TearDown() override { SDL_Quit(); }
-};
-
-const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new HeadlessDisplay);
-
-}  // namespace
 
 namespace support {
 
@@ -71,6 +49,13 @@ void FillScreen(Rgb colour) {
 
 SDL_Surface* BlankImage(int w, int h) {
   return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0, 0, 0, 0);
+}
+
+void GiveHeight(Ball& ball, int h) {
+  SDL_Surface* image = BlankImage(30, h);
+  ASSERT_NE(image, nullptr) << SDL_GetError();
+  SDL_FreeSurface(BallProbe::image(ball));
+  BallProbe::image(ball) = image;
 }
 
 }  // namespace support

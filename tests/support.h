@@ -1,4 +1,4 @@
-// Test support: a headless display for in-process suites, and pixel reads.
+// Test support for in-process suites: reaching into a ball, and pixel reads.
 #ifndef TOLVANE_TEST_SUPPORT_H
 #define TOLVANE_TEST_SUPPORT_H
 
@@ -44,6 +44,10 @@ void FillScreen(Rgb colour);
 // A new blank 32-bit image, for a ball whose image is not the usual one; the
 // caller owns it.
 SDL_Surface* BlankImage(int w, int h);
+
+// Gives the ball a blank image 30 wide and `h` high in place of its own,
+// which is freed; the ball owns the new one.
+void GiveHeight(Ball& ball, int h);
 
 }  // namespace support
 

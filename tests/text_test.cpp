@@ -2,11 +2,11 @@
 #include "Text.h"
 
 #include "Graphics.h"
+#include "scratch.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -176,15 +176,12 @@ TEST_F(FontCache, QuitReleasesTheHeldSurfaceAndInitOpensAgain) {
 // Start-up reports a missing font from the null entries, so a failed open must
 // still leave all 26 keys; and nothing may dereference a font that is not there.
 TEST_F(FontCache, MissingFileLeavesEveryEntryNullAndNothingDraws) {
-  char dir[] = "/tmp/tolvane-nofont-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  char* home = getcwd(nullptr, 0);
-  ASSERT_NE(home, nullptr);
-
+  const support::ScratchDir dir("tolvane-nofont");
   Text::Quit();
-  ASSERT_EQ(chdir(dir), 0);
-  Text::Init();
-  ASSERT_EQ(chdir(home), 0);
+  {
+    const support::WorkingDirectory inside(dir.path());
+    Text::Init();
+  }
 
   ASSERT_EQ(CachedSizes(), kSizes);
   for (int size : kSizes) ASSERT_EQ(Text::mFonts.at(size), nullptr) << "size " << size;
@@ -198,8 +195,6 @@ TEST_F(FontCache, MissingFileLeavesEveryEntryNullAndNothingDraws) {
 
   Text::Quit();  // passes over the null entries
   Text::Init();  // back from the real working directory, for the tests after this one
-  free(home);
-  rmdir(dir);
   EXPECT_NE(Text::mFonts.at(24), nullptr);
 }
 

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -132,21 +131,6 @@ Picture PointerImage(Display* display);
 
 // Runs xdotool on the private display; throws unless it succeeds.
 void Xdotool(const std::vector<std::string>& args);
-
-// A fresh directory under the system's temporary directory, removed with
-// everything in it when this goes. Its path is resolved, as the program
-// reports its working directory.
-class ScratchDir {
- public:
-  explicit ScratchDir(const std::string& prefix);
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 }  // namespace xsession
 

@@ -14,13 +14,15 @@ program=${1:-build/src/tolvane}
 seconds=${2:-8}
 [ -x "$program" ] || { echo "measure-frames: no program at $program (build it first)" >&2; exit 2; }
 [ "$seconds" -ge 3 ] 2>/dev/null || { echo "measure-frames: seconds must be a whole number >= 3" >&2; exit 2; }
-for tool in Xvfb xdotool gcc awk; do
+for tool in Xvfb xdotool cmake awk; do
   command -v "$tool" >/dev/null || { echo "measure-frames: $tool is not installed" >&2; exit 2; }
 done
 
 source scripts/xvfb-session.sh
 
-gcc -O2 -Wall -shared -fPIC -o "$work/frame-probe.so" scripts/frame-probe.c -ldl -lpthread
+# The probe is a target of the build, always built without sanitizers.
+cmake --build build --target frame_probe >/dev/null
+probe=$PWD/build/frame-probe.so
 
 start_xvfb measure-frames
 
@@ -33,7 +35,7 @@ now_ns() { date +%s%N; }
 # subsystem as it would on a desktop.
 started_ns=$(now_ns)
 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy FRAME_PROBE_OUT="$work/flips" \
-  LD_PRELOAD="$work/frame-probe.so" "$program" >"$work/program.log" 2>&1 &
+  LD_PRELOAD="$probe" "$program" >"$work/program.log" 2>&1 &
 program_pid=$!
 
 # CPU is sampled over the last seconds of the run, once the catch-up is over.

@@ -1,10 +1,10 @@
 // The grid pass against the all-pairs pass: the same floats, bit for bit,
-// after every frame of scenes made to be hard on a grid.
+// after every frame of scenes made to be hard on a grid; and the grid's
+// contact test against CheckBallCollision.
 #include "Graphics.h"
 #include "all_pairs.h"
 #include "ball.h"
 #include "ball_grid.h"
-#include "ball_painter.h"
 #include "frame.h"
 #include "support.h"
 
@@ -141,91 +141,6 @@ INSTANTIATE_TEST_SUITE_P(
                       // Taller than 4096: the contact test's float path.
                       SceneCase{"towering_image", 9u, 4200}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// Every ball's four floats, as bits.
-std::vector<std::uint32_t> Floats() {
-  std::vector<std::uint32_t> bits;
-  for (Ball* b : Ball::vBall) {
-    for (float f : {BallProbe::x(*b), BallProbe::y(*b), BallProbe::xspeed(*b), BallProbe::yspeed(*b)}) {
-      bits.push_back(Bits(f));
-    }
-  }
-  return bits;
-}
-
-void SetFloats(const std::vector<std::uint32_t>& bits) {
-  for (std::size_t i = 0; i < Ball::vBall.size(); ++i) {
-    Ball& b = *Ball::vBall[i];
-    float* fields[] = {&BallProbe::x(b), &BallProbe::y(b), &BallProbe::xspeed(b), &BallProbe::yspeed(b)};
-    for (int k = 0; k < 4; ++k) std::memcpy(fields[k], &bits[4 * i + k], sizeof(float));
-  }
-}
-
-std::vector<std::uint32_t> ScreenPixels() {
-  SDL_Surface* screen = Graphics::screen;
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(screen->w) * screen->h);
-  SDL_LockSurface(screen);
-  for (int y = 0; y < screen->h; ++y) {
-    std::memcpy(&pixels[static_cast<std::size_t>(y) * screen->w],
-                static_cast<const Uint8*>(screen->pixels) + y * screen->pitch, screen->w * 4u);
-  }
-  SDL_UnlockSurface(screen);
-  return pixels;
-}
-
-// Where two frames first differ, or nothing.
-::testing::AssertionResult SameFrame(const std::vector<std::uint32_t>& ours,
-                                     const std::vector<std::uint32_t>& plain) {
-  const auto at = std::mismatch(ours.begin(), ours.end(), plain.begin());
-  if (at.first == ours.end()) return ::testing::AssertionSuccess();
-  const long i = at.first - ours.begin();
-  return ::testing::AssertionFailure() << "pixels differ from (" << i % Graphics::screen->w << ", "
-                                       << i / Graphics::screen->w << ") on: " << std::hex
-                                       << *at.first << " against " << *at.second;
-}
-
-// With many balls a second thread draws them while the collisions go on.
-// The frame must come out as the all-pairs pass draws it, each ball in its
-// turn, pixel for pixel, whether the thread draws or not: balls overlap
-// everywhere here, so drawing any of them out of order, too late or not at
-// all shows. The same frames run with the thread forced on and forced off,
-// and each run says whether the thread really drew; checked on falling balls
-// and on a heap, and on a list shorter than one batch handed to the thread.
-TEST(DrawnAlongside, FrameMatchesTheAllPairsPassDrawingEachBallInTurn) {
-  struct Way {
-    const char* name;
-    std::size_t minimum;  // list size from which the thread draws
-    bool apart;
-  };
-  const Way ways[] = {{"thread forced on", 0, true}, {"thread forced off", BallPainter::kNever, false}};
-  const support::Rgb ground{40, 60, 90};
-  for (const int n : {1500, 100}) {
-    for (int k = 0; k < n; ++k) Ball::CreateOnClick((k * 37) % 771, (k * 53) % 400);
-    int frame = 0;
-    for (int settled : {20, 400}) {
-      if (n < 1500 && settled > 20) break;
-      for (; frame < settled; ++frame) BallPass();
-      const std::vector<std::uint32_t> start = Floats();
-      support::FillScreen(ground);
-      const std::vector<std::uint32_t> empty = ScreenPixels();
-      AllPairsPass();
-      const std::vector<std::uint32_t> plain = ScreenPixels(), plainFloats = Floats();
-      for (const Way& way : ways) {
-        SCOPED_TRACE(::testing::Message() << way.name << ", " << n << " balls after " << settled << " frames");
-        BallPainter painter(way.minimum);
-        SetFloats(start);
-        support::FillScreen(ground);
-        BallPass(painter);
-        EXPECT_EQ(painter.PassesApart(), way.apart ? 1 : 0) << "whether the second thread drew";
-        const std::vector<std::uint32_t> ours = ScreenPixels();
-        EXPECT_TRUE(SameFrame(ours, plain));
-        EXPECT_EQ(Floats(), plainFloats);
-        EXPECT_FALSE(SameFrame(ours, empty)) << "nothing was drawn";
-      }
-    }
-    Ball::Delete();
-  }
-}
 
 // The grid tests many balls at once with a contact test of its own; it must
 // accept exactly what CheckBallCollision accepts. Each group sits in one

@@ -1,5 +1,6 @@
 // End to end: the built program in a private Xvfb, driven with xdotool and
 // read back pixel by pixel against the image files it draws.
+#include "evidence.h"
 #include "reference.h"
 #include "scratch.h"
 #include "xsession.h"
@@ -88,8 +89,26 @@ constexpr Rgba kCountRed{255, 0, 0, 255};
 
 Box PointerBox(Point p) { return {p.x, p.y, CursorImage().width, CursorImage().height}; }
 
-// Every pixel outside `skipped` shows the background image's pixel.
-testing::AssertionResult BackgroundOutside(const Picture& shot, const std::vector<Box>& skipped) {
+support::Frame AsFrame(const Picture& picture) {
+  support::Frame frame{picture.width, picture.height, {}};
+  for (const Rgba& p : picture.pixels) frame.rgb.push_back(std::uint32_t{p.r} << 16 | std::uint32_t{p.g} << 8 | p.b);
+  return frame;
+}
+
+// `shot` where it shows what it should, and `want` where it does not: the
+// frame the test expected.
+support::Frame Expected(const Picture& shot, const std::function<std::optional<Rgba>(int x, int y)>& want) {
+  Picture expected = shot;
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x)
+      if (const std::optional<Rgba> pixel = want(x, y)) expected.pixels[static_cast<std::size_t>(y) * shot.width + x] = *pixel;
+  return AsFrame(expected);
+}
+
+// Every pixel outside `skipped` shows the background image's pixel. A
+// failure saves the frames (unless the caller is polling).
+testing::AssertionResult BackgroundOutside(const Picture& shot, const std::vector<Box>& skipped,
+                                           support::Evidence evidence = support::Evidence::kSave) {
   int wrong = 0;
   std::ostringstream first;
   for (int y = 0; y < shot.height; ++y) {
@@ -103,12 +122,23 @@ testing::AssertionResult BackgroundOutside(const Picture& shot, const std::vecto
     }
   }
   if (wrong == 0) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << wrong << " pixels differ from the background; " << first.str();
+  testing::AssertionResult failure = testing::AssertionFailure();
+  failure << wrong << " pixels differ from the background; " << first.str();
+  if (evidence == support::Evidence::kSave) {
+    const support::Frame expected = Expected(shot, [&](int x, int y) -> std::optional<Rgba> {
+      if (std::any_of(skipped.begin(), skipped.end(), [&](const Box& b) { return b.Contains(x, y); })) return {};
+      return Background().At(x, y);
+    });
+    failure << "; " << support::SaveEvidence("background", expected, AsFrame(shot));
+  }
+  return failure;
 }
 
 // The pointer image with its top-left pixel at `p`: its opaque pixels as in
 // the file, its transparent ones showing the background, clipped to the window.
-testing::AssertionResult PointerDrawnAt(const Picture& shot, Point p) {
+// A failure saves the frames (unless the caller is polling).
+testing::AssertionResult PointerDrawnAt(const Picture& shot, Point p,
+                                        support::Evidence evidence = support::Evidence::kSave) {
   const Picture& cursor = CursorImage();
   for (int cy = 0; cy < cursor.height; ++cy) {
     for (int cx = 0; cx < cursor.width; ++cx) {
@@ -117,9 +147,21 @@ testing::AssertionResult PointerDrawnAt(const Picture& shot, Point p) {
       const Rgba pixel = cursor.At(cx, cy);
       const Rgba* want = pixel.a == 255 ? &pixel : pixel.a == 0 ? &Background().At(x, y) : nullptr;
       if (want != nullptr && !xsession::SameColour(shot.At(x, y), *want)) {
-        return testing::AssertionFailure() << "pointer image at " << p << " differs at " << Point{x, y}
-                                           << ": expected " << xsession::Describe(*want) << ", got "
-                                           << xsession::Describe(shot.At(x, y));
+        testing::AssertionResult failure = testing::AssertionFailure();
+        failure << "pointer image at " << p << " differs at " << Point{x, y} << ": expected "
+                << xsession::Describe(*want) << ", got " << xsession::Describe(shot.At(x, y));
+        if (evidence == support::Evidence::kSave) {
+          const support::Frame expected = Expected(shot, [&](int sx, int sy) -> std::optional<Rgba> {
+            const int ix = sx - p.x, iy = sy - p.y;
+            if (ix < 0 || iy < 0 || ix >= cursor.width || iy >= cursor.height) return {};
+            const Rgba c = cursor.At(ix, iy);
+            if (c.a == 255) return c;
+            if (c.a == 0) return Background().At(sx, sy);
+            return {};
+          });
+          failure << "; " << support::SaveEvidence("pointer", expected, AsFrame(shot));
+        }
+        return failure;
       }
     }
   }
@@ -227,7 +269,8 @@ class EndToEnd : public testing::Test {
                            << "\nstderr: " << program_->Stderr();
     Picture shot;
     const std::vector<Box> corner{kCountBox, PointerBox({0, 0})};
-    xsession::WaitUntil([&] { return bool(BackgroundOutside(shot = Shot(), corner)); }, kStartLimit);
+    xsession::WaitUntil([&] { return bool(BackgroundOutside(shot = Shot(), corner, support::Evidence::kNone)); },
+                        kStartLimit);
     ASSERT_TRUE(BackgroundOutside(shot, corner)) << "the first frame never showed";
   }
 
@@ -253,7 +296,7 @@ class EndToEnd : public testing::Test {
   void MovePointerAndWait(Point p) {
     MovePointer(p);
     Picture shot;
-    xsession::WaitUntil([&] { return bool(PointerDrawnAt(shot = Shot(), p)); }, kReactLimit);
+    xsession::WaitUntil([&] { return bool(PointerDrawnAt(shot = Shot(), p, support::Evidence::kNone)); }, kReactLimit);
     ASSERT_TRUE(PointerDrawnAt(shot, p));
   }
 
@@ -361,7 +404,8 @@ TEST_F(EndToEndBalls, RightClickClearsEveryBall) {
   xsession::WaitUntil(
       [&] {
         shot = Shot();
-        return BallsIn(shot).empty() && BackgroundOutside(shot, {kCountBox, PointerBox(rest)});
+        return BallsIn(shot).empty() &&
+               BackgroundOutside(shot, {kCountBox, PointerBox(rest)}, support::Evidence::kNone);
       },
       kReactLimit);
   EXPECT_TRUE(BallsIn(shot).empty());

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // From the sanitizer runtime's allocator interface, whose header GCC does not
 // ship.
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
@@ -15,7 +15,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 namespace heap {
 
 std::size_t LiveBytes() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   return __sanitizer_get_current_allocated_bytes();
 #else
   // Blocks in the arenas plus the large ones malloc maps on their own.

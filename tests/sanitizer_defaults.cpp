@@ -1,7 +1,7 @@
 // Sanitizer settings built into every program of a sanitizer tree, so that
 // ctest, the program the end-to-end tests start, and a run by hand all check
 // alike. The environment (ASAN_OPTIONS, LSAN_OPTIONS, UBSAN_OPTIONS) can still
-// override any of them.
+// override any of them. Each runtime reads only its own.
 //
 // A report ends the process with status 23: the program's own failures end
 // with 1, and a test that expects 1 must not take a sanitizer's death for it.
@@ -22,5 +22,7 @@ __attribute__((weak)) const char* __lsan_default_options() {
 }
 
 __attribute__((weak)) const char* __ubsan_default_options() { return "print_stacktrace=1:exitcode=23"; }
+
+__attribute__((weak)) const char* __tsan_default_options() { return "exitcode=23:halt_on_error=1"; }
 
 }

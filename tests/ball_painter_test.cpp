@@ -1,0 +1,129 @@
+// The second thread that draws the balls of a frame: it must draw exactly
+// what drawing each ball in its turn draws.
+#include "Graphics.h"
+#include "all_pairs.h"
+#include "ball.h"
+#include "ball_painter.h"
+#include "evidence.h"
+#include "frame.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+std::uint32_t Bits(float f) {
+  std::uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+// Every ball's four floats, as bits.
+std::vector<std::uint32_t> Floats() {
+  std::vector<std::uint32_t> bits;
+  for (Ball* b : Ball::vBall) {
+    for (float f : {BallProbe::x(*b), BallProbe::y(*b), BallProbe::xspeed(*b), BallProbe::yspeed(*b)}) {
+      bits.push_back(Bits(f));
+    }
+  }
+  return bits;
+}
+
+void SetFloats(const std::vector<std::uint32_t>& bits) {
+  for (std::size_t i = 0; i < Ball::vBall.size(); ++i) {
+    Ball& b = *Ball::vBall[i];
+    float* fields[] = {&BallProbe::x(b), &BallProbe::y(b), &BallProbe::xspeed(b), &BallProbe::yspeed(b)};
+    for (int k = 0; k < 4; ++k) std::memcpy(fields[k], &bits[4 * i + k], sizeof(float));
+  }
+}
+
+std::vector<std::uint32_t> ScreenPixels() {
+  SDL_Surface* screen = Graphics::screen;
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(screen->w) * screen->h);
+  SDL_LockSurface(screen);
+  for (int y = 0; y < screen->h; ++y) {
+    std::memcpy(&pixels[static_cast<std::size_t>(y) * screen->w],
+                static_cast<const Uint8*>(screen->pixels) + y * screen->pitch, screen->w * 4u);
+  }
+  SDL_UnlockSurface(screen);
+  return pixels;
+}
+
+// The display's pixels as plain colours.
+support::Frame AsFrame(const std::vector<std::uint32_t>& pixels) {
+  const SDL_PixelFormat* format = Graphics::screen->format;
+  support::Frame frame{Graphics::screen->w, Graphics::screen->h, {}};
+  for (std::uint32_t pixel : pixels) {
+    Uint8 r, g, b;
+    SDL_GetRGB(pixel, const_cast<SDL_PixelFormat*>(format), &r, &g, &b);
+    frame.rgb.push_back(std::uint32_t{r} << 16 | std::uint32_t{g} << 8 | b);
+  }
+  return frame;
+}
+
+// Where two frames first differ, or nothing; a difference leaves both frames
+// and their difference behind unless told not to.
+::testing::AssertionResult SameFrame(const std::vector<std::uint32_t>& ours,
+                                     const std::vector<std::uint32_t>& plain,
+                                     support::Evidence evidence = support::Evidence::kSave) {
+  const auto at = std::mismatch(ours.begin(), ours.end(), plain.begin());
+  if (at.first == ours.end()) return ::testing::AssertionSuccess();
+  const long i = at.first - ours.begin();
+  ::testing::AssertionResult failure = ::testing::AssertionFailure();
+  failure << "pixels differ from (" << i % Graphics::screen->w << ", " << i / Graphics::screen->w
+          << ") on: " << std::hex << *at.first << " against " << *at.second << std::dec;
+  if (evidence == support::Evidence::kSave) {
+    failure << "; " << support::SaveEvidence("frame", AsFrame(plain), AsFrame(ours));
+  }
+  return failure;
+}
+
+// With many balls a second thread draws them while the collisions go on.
+// The frame must come out as the all-pairs pass draws it, each ball in its
+// turn, pixel for pixel, whether the thread draws or not: balls overlap
+// everywhere here, so drawing any of them out of order, too late or not at
+// all shows. The same frames run with the thread forced on and forced off,
+// and each run says whether the thread really drew; checked on falling balls
+// and on a heap, and on a list shorter than one batch handed to the thread.
+TEST(DrawnAlongside, FrameMatchesTheAllPairsPassDrawingEachBallInTurn) {
+  struct Way {
+    const char* name;
+    std::size_t minimum;  // list size from which the thread draws
+    bool apart;
+  };
+  const Way ways[] = {{"thread forced on", 0, true}, {"thread forced off", BallPainter::kNever, false}};
+  const support::Rgb ground{40, 60, 90};
+  for (const int n : {1500, 100}) {
+    for (int k = 0; k < n; ++k) Ball::CreateOnClick((k * 37) % 771, (k * 53) % 400);
+    int frame = 0;
+    for (int settled : {20, 400}) {
+      if (n < 1500 && settled > 20) break;
+      for (; frame < settled; ++frame) BallPass();
+      const std::vector<std::uint32_t> start = Floats();
+      support::FillScreen(ground);
+      const std::vector<std::uint32_t> empty = ScreenPixels();
+      AllPairsPass();
+      const std::vector<std::uint32_t> plain = ScreenPixels(), plainFloats = Floats();
+      for (const Way& way : ways) {
+        SCOPED_TRACE(::testing::Message() << way.name << ", " << n << " balls after " << settled << " frames");
+        BallPainter painter(way.minimum);
+        SetFloats(start);
+        support::FillScreen(ground);
+        BallPass(painter);
+        EXPECT_EQ(painter.PassesApart(), way.apart ? 1 : 0) << "whether the second thread drew";
+        const std::vector<std::uint32_t> ours = ScreenPixels();
+        EXPECT_TRUE(SameFrame(ours, plain));
+        EXPECT_EQ(Floats(), plainFloats);
+        EXPECT_FALSE(SameFrame(ours, empty, support::Evidence::kNone)) << "nothing was drawn";
+      }
+    }
+    Ball::Delete();
+  }
+}
+
+}  // namespace

@@ -1,19 +1,25 @@
 // Frame work against the number of balls, for the all-pairs pass and the
-// program's grid pass side by side, on SDL's dummy video driver.
+// program's grid pass side by side, on SDL's dummy video driver, timed with
+// Google Benchmark.
 //
-//   build/bench/frame_bench [--grid-only] [n ...]
+//   build/bench/frame_bench [--grid-only] [n ...] [--benchmark_... options]
 //
-// --grid-only leaves the all-pairs columns out (0), e.g. to profile the grid.
+// Run it from the repository root, so that the images and the font are
+// found. --grid-only leaves the all-pairs benchmarks out. With
+// --benchmark_format=json (or --benchmark_out=FILE) the results go to
+// scripts/bench-table.py, which turns them into the README's table.
 //
 // Two scenes: "rain", n balls dropped at spread points in the upper two
 // thirds of the window and measured over their first frames, and "pile", the
-// same balls once they have fallen and lie heaped on the floor. Each row
-// gives milliseconds per frame for the physics alone (the ball pass without
-// drawing), the drawing alone (on one thread, one ball after the other), and
-// the whole frame (events, background, ball pass, pointer, counter, flip; no
-// pacing sleep), in which the game draws its balls while it works out their
-// collisions. Each figure is the median of five timings of 60 frames; the
-// all-pairs pass past 2,000 balls is timed once, over 8 frames.
+// same balls once they have fallen and lie heaped on the floor. Each
+// benchmark times 60 frames from the scene's start (`frames` in its
+// counters), five times, and reports the median: physics alone (the ball
+// pass handed a drawer that draws nothing), drawing alone (on one thread, one
+// ball after the other), and the whole frame (events, background, ball pass,
+// pointer, counter, flip; no pacing sleep), in which the game draws its balls
+// while it works out their collisions. The all-pairs pass past 2,000 balls
+// times 8 frames, once. `contacts` is the touching pairs per ball at the
+// start, what the scene asks of any pass.
 #include "FPS.h"
 #include "Graphics.h"
 #include "Text.h"
@@ -25,8 +31,8 @@
 #include "mouse.h"
 #include "support.h"
 
-#include <algorithm>
-#include <chrono>
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -35,69 +41,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 struct State {
   float x, y, xspeed, yspeed;
 };
-
-std::vector<State> Save() {
-  std::vector<State> states;
-  for (Ball* b : Ball::vBall) {
-    states.push_back({BallProbe::x(*b), BallProbe::y(*b), BallProbe::xspeed(*b), BallProbe::yspeed(*b)});
-  }
-  return states;
-}
-
-void Restore(const std::vector<State>& states) {
-  for (std::size_t i = 0; i < states.size(); ++i) {
-    Ball& b = *Ball::vBall[i];
-    BallProbe::x(b) = states[i].x;
-    BallProbe::y(b) = states[i].y;
-    BallProbe::xspeed(b) = states[i].xspeed;
-    BallProbe::yspeed(b) = states[i].yspeed;
-  }
-}
-
-// Milliseconds per frame of `frames` runs of `work`, each from `start`: the
-// median of `repeats` such timings, since other work on the machine comes
-// and goes.
-double Time(const std::vector<State>& start, int frames, const std::function<void()>& work,
-            int repeats = 5) {
-  if (frames == 0) return 0;
-  std::vector<double> timings;
-  for (int r = 0; r < repeats; ++r) {
-    Restore(start);
-    const auto begin = Clock::now();
-    for (int f = 0; f < frames; ++f) work();
-    const std::chrono::duration<double, std::milli> spent = Clock::now() - begin;
-    timings.push_back(spent.count() / frames);
-  }
-  std::sort(timings.begin(), timings.end());
-  return timings[timings.size() / 2];
-}
-
-// Touching ordered pairs per ball where the balls are now: how much work the
-// scene itself asks for, whatever finds the pairs.
-double ContactsPerBall() {
-  std::vector<BallSpot> spots;
-  for (Ball* ball : Ball::vBall) spots.push_back(ball->Spot());
-  BallGrid grid;
-  grid.Build(spots);
-  long contacts = 0;
-  for (int i = 0; i < static_cast<int>(Ball::vBall.size()); ++i) {
-    contacts += static_cast<long>(grid.Touching(i).size());
-  }
-  return Ball::vBall.empty() ? 0.0 : static_cast<double>(contacts) / Ball::vBall.size();
-}
-
-void Drawing(Mouse* cursor) {
-  Graphics::DrawImage(Background, 0, 0);
-  for (Ball* ball : Ball::vBall) ball->Draw();
-  cursor->Draw();
-  Text::Draw(static_cast<int>(Ball::vBall.size()), 24, 0, 0, 255, 0, 0, 0);
-  SDL_Flip(Graphics::screen);
-}
 
 // Hands every ball on to nothing: the ball passes with it are physics alone.
 class DrawNothing final : public BallDrawer {
@@ -109,45 +55,125 @@ public:
 
 DrawNothing nothing;
 DrawInTurn inTurn;
+Mouse* cursor = nullptr;
 
-// The program's frame with the all-pairs pass in place of the grid pass,
-// each ball drawn in its turn.
-void AllPairsFrame(Mouse* cursor, bool& running) { RunFrame(cursor, running, AllPairsPass, inTurn); }
-
-void GridPhysics() { BallPass(nothing); }
-
-void AllPairsPhysics() { AllPairsPass(nothing); }
-
-void Drop(int n) {
-  for (int k = 0; k < n; ++k) Ball::CreateOnClick((k * 37) % 771, (k * 53) % 400);
+void Restore(const std::vector<State>& states) {
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    Ball& b = *Ball::vBall[i];
+    BallProbe::x(b) = states[i].x;
+    BallProbe::y(b) = states[i].y;
+    BallProbe::xspeed(b) = states[i].xspeed;
+    BallProbe::yspeed(b) = states[i].yspeed;
+  }
 }
 
-bool gridOnly = false;
+// The balls of one scene at its start, made once and put back before every
+// timing.
+struct Scene {
+  std::string name;
+  int n = -1;
+  std::vector<State> start;
+  double contacts = 0;  // touching ordered pairs per ball
+};
 
-void Row(const char* scene, int n, Mouse* cursor) {
-  bool running = true;
-  const std::vector<State> start = Save();
-  const double contacts = ContactsPerBall();
-  const int frames = 60;
+Scene current;
+
+// Touching ordered pairs per ball where the balls are now: how much work the
+// scene itself asks for, whatever finds the pairs.
+double ContactsPerBall() {
+  std::vector<BallSpot> spots;
+  for (Ball* ball : Ball::vBall) spots.push_back(ball->Spot());
+  BallGrid grid;
+  grid.Build(spots);
+  long contacts = 0;
+  for (int i = 0; i < static_cast<int>(spots.size()); ++i) {
+    contacts += static_cast<long>(grid.Touching(i).size());
+  }
+  return spots.empty() ? 0.0 : static_cast<double>(contacts) / spots.size();
+}
+
+const Scene& Prepare(const std::string& name, int n) {
+  if (current.name == name && current.n == n) return current;
+  Ball::Delete();
+  for (int k = 0; k < n; ++k) Ball::CreateOnClick((k * 37) % 771, (k * 53) % 400);
+  if (name == "pile") {
+    for (int f = 0; f < 600; ++f) BallPass();  // let them fall and heap up
+  }
+  current.name = name;
+  current.n = n;
+  current.start.clear();
+  for (Ball* b : Ball::vBall) {
+    current.start.push_back({BallProbe::x(*b), BallProbe::y(*b), BallProbe::xspeed(*b), BallProbe::yspeed(*b)});
+  }
+  current.contacts = ContactsPerBall();
+  return current;
+}
+
+void Drawing() {
+  Graphics::DrawImage(Background, 0, 0);
+  for (Ball* ball : Ball::vBall) ball->Draw();
+  cursor->Draw();
+  Text::Draw(static_cast<int>(Ball::vBall.size()), 24, 0, 0, 255, 0, 0, 0);
+  SDL_Flip(Graphics::screen);
+}
+
+bool running = true;
+
+struct Column {
+  const char* name;
+  bool allPairs;
+  std::function<void()> frame;
+};
+
+const Column kColumns[] = {
+    {"physics_all", true, [] { AllPairsPass(nothing); }},
+    {"physics_grid", false, [] { BallPass(nothing); }},
+    {"drawing", false, Drawing},
+    // The program's frame, given the all-pairs pass with each ball drawn in
+    // its turn in place of its own.
+    {"frame_all", true, [] { RunFrame(cursor, running, AllPairsPass, inTurn); }},
+    {"frame_grid", false, [] { RunFrame(cursor, running); }},
+};
+
+void Register(const std::string& scene, int n, const Column& column) {
   // The all-pairs pass grows as n squared: past 2,000 balls it runs fewer
   // frames, timed once, to keep big rows short.
-  const int plainFrames = gridOnly ? 0 : n <= 2000 ? frames : 8;
-  const int plainRepeats = n <= 2000 ? 5 : 1;
-  const double drawing = Time(start, frames, [&] { Drawing(cursor); });
-  const double physicsPlain = Time(start, plainFrames, AllPairsPhysics, plainRepeats);
-  const double physicsOurs = Time(start, frames, GridPhysics);
-  const double wholePlain = Time(start, plainFrames, [&] { AllPairsFrame(cursor, running); }, plainRepeats);
-  const double wholeOurs = Time(start, frames, [&] { RunFrame(cursor, running); });
-  std::printf("| %-4s | %6d | %8.1f | %9.2f | %9.2f | %7.2f | %9.2f | %9.2f | %6.1fx |\n", scene, n,
-              contacts, physicsPlain, physicsOurs, drawing, wholePlain, wholeOurs,
-              wholePlain / wholeOurs);
-  std::fflush(stdout);
-  Restore(start);
+  const bool shortened = column.allPairs && n > 2000;
+  const int frames = shortened ? 8 : 60;
+  auto* b = benchmark::RegisterBenchmark(
+      (scene + "/" + column.name + "/" + std::to_string(n)).c_str(),
+      [scene, n, frames, &column](benchmark::State& state) {
+        const Scene& s = Prepare(scene, n);
+        for (auto _ : state) {
+          state.PauseTiming();
+          Restore(s.start);
+          state.ResumeTiming();
+          for (int f = 0; f < frames; ++f) column.frame();
+        }
+        state.counters["frames"] = frames;
+        state.counters["contacts"] = s.contacts;
+        state.counters["n"] = n;
+      });
+  // Wall-clock time: the drawing thread's work is part of the frame.
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+  if (!shortened) b->Repetitions(5)->ReportAggregatesOnly(true);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  bool gridOnly = false;
+  std::vector<int> sizes;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--grid-only") {
+      gridOnly = true;
+    } else {
+      sizes.push_back(std::atoi(argv[i]));
+    }
+  }
+  if (sizes.empty()) sizes = {500, 1000, 2000, 5000, 10000};
+
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   if (SDL_Init(SDL_INIT_VIDEO) < 0) {
@@ -157,7 +183,6 @@ int main(int argc, char** argv) {
   Graphics::Init();
   FPS::Init(1001);  // a budget of 0 ms: never sleeps
   Text::Init();
-  Mouse* cursor = nullptr;
   try {
     cursor = new Mouse();
     Background = Graphics::LoadOrThrow("images/background.png");
@@ -166,31 +191,16 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::vector<int> sizes = {500, 1000, 2000, 5000, 10000};
-  if (argc > 1) {
-    sizes.clear();
-    for (int i = 1; i < argc; ++i) {
-      if (std::string(argv[i]) == "--grid-only") {
-        gridOnly = true;
-      } else {
-        sizes.push_back(std::atoi(argv[i]));
-      }
-    }
-    if (sizes.empty()) sizes = {500, 1000, 2000, 5000, 10000};
-  }
-  std::printf("Milliseconds per frame; all = all-pairs pass, grid = the program's pass.\n\n");
-  std::printf("| scene |      n | contacts | physics all | physics grid | drawing | frame all | frame grid | speed-up |\n");
-  std::printf("|------|-------:|--------:|----------:|----------:|--------:|----------:|----------:|-------:|\n");
   for (const char* scene : {"rain", "pile"}) {
     for (int n : sizes) {
-      Drop(n);
-      if (scene[0] == 'p') {
-        for (int f = 0; f < 600; ++f) BallPass();  // let them fall and heap up
+      for (const Column& column : kColumns) {
+        if (!(gridOnly && column.allPairs)) Register(scene, n, column);
       }
-      Row(scene, n, cursor);
-      Ball::Delete();
     }
   }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  Ball::Delete();
   delete cursor;
   SDL_Quit();
   return 0;

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++ cmake make pkg-config libsdl1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev)
+packages=(g++ cmake make pkg-config libsdl1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libbenchmark-dev)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(libgtest-dev xvfb xdotool libx11-dev libxfixes-dev)
   # The second runtime the suites run on, and what the install tests use:

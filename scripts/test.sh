@@ -35,5 +35,5 @@ ctest --test-dir build-O0 -R Determinism --output-on-failure
 # lists the others as <target>_NOT_BUILT, left out below.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_SANITIZE=ON >/dev/null
 cmake --build build-asan -j "$jobs" --target tolvane ball_test loop_test collision_test text_test fps_test \
-  broad_phase_test stress_test e2e_test
+  broad_phase_test stress_test e2e_test e2e_faults_test
 ctest --test-dir build-asan -j "$jobs" --output-on-failure -LE '^soak$' -E '_NOT_BUILT$'

@@ -33,8 +33,10 @@ const std::string kTitle = "Tolvane";
 constexpr auto kStartLimit = 10s;
 // How soon the program must be gone after a fault or a quit request.
 constexpr auto kPromptly = 1s;
-// A start-up that gives up, including SDL's own start on a busy machine.
+// A start-up that gives up, including SDL's own start on a busy machine,
+// and the CPU time that start may take (more under the sanitizers).
 constexpr auto kGiveUpLimit = 5s;
+constexpr Millis kStartUpWork = 1s;
 
 class XServerEnvironment : public testing::Environment {
  public:
@@ -120,11 +122,11 @@ Wait WaitForEnd(Program& program, Millis limit) {
 // The run ended within `limit` with `code` (any non-zero one for -1), by
 // itself rather than by a signal; stderr holds exactly one line, starting
 // with `line` (nothing at all when `line` is empty); and the program used
-// under half the waiting time on the CPU, plus a little for its shutdown: a
-// program that spins takes all of it.
-void ExpectPromptEnd(const Wait& wait, int code, const std::string& line, Millis limit) {
+// under half the waiting time on the CPU, plus `work` for what it has to do
+// (shut down, or start up and give up): a program that spins takes all of it.
+void ExpectPromptEnd(const Wait& wait, int code, const std::string& line, Millis limit, Millis work = 100ms) {
   SCOPED_TRACE(testing::Message() << "stderr: " << wait.errors);
-  EXPECT_LT(wait.cpu.count(), (wait.took / 2 + 100ms).count())
+  EXPECT_LT(wait.cpu.count(), (wait.took / 2 + work).count())
       << "ms of CPU time over " << wait.took.count() << " ms of waiting";
   ASSERT_TRUE(wait.ending.has_value()) << "still running after " << limit.count() << " ms";
   EXPECT_LE(wait.took.count(), limit.count()) << "ms to end";
@@ -199,7 +201,8 @@ class EndToEndNoDisplay : public testing::TestWithParam<Absent> {
 TEST_P(EndToEndNoDisplay, IsReportedOnOneLineWithStatusOne) {
   const std::string display = GetParam() == Absent::Unset ? "DISPLAY" : "DISPLAY=" + UnservedDisplay();
   const auto program = Start(kRoot, {display, "XDG_RUNTIME_DIR=" + runtime_dir_.path().string(), "WAYLAND_DISPLAY"});
-  ExpectPromptEnd(WaitForEnd(*program, kGiveUpLimit), 1, "tolvane: no display to open the window on", kGiveUpLimit);
+  ExpectPromptEnd(WaitForEnd(*program, kGiveUpLimit), 1, "tolvane: no display to open the window on", kGiveUpLimit,
+                  kStartUpWork);
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, EndToEndNoDisplay, testing::Values(Absent::Unset, Absent::Unserved),
@@ -246,7 +249,7 @@ TEST_P(EndToEndAssetFile, IsRefusedWithTheSystemsReasonOnOneLineAndStatusOne) {
   const std::string line = std::string("tolvane: cannot load ") + GetParam().file + " (working directory " +
                            assets.dir().string() + "): " + GetParam().reason;
   const Wait wait = WaitForEnd(*program, kGiveUpLimit);
-  ExpectPromptEnd(wait, 1, line, kGiveUpLimit);
+  ExpectPromptEnd(wait, 1, line, kGiveUpLimit, kStartUpWork);
   EXPECT_EQ(wait.errors, line + "\n");
 }
 

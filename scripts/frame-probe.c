@@ -7,14 +7,20 @@
  * the previous flip by the thread that flips (SDL's own timer thread sleeps
  * too, a millisecond at a time, and is not counted). Nothing is written while the program runs, so a frame
  * pays only for a clock read and a store. Used by measure-frames.sh.
+ *
+ * With FRAME_PROBE_LIVE=1 each line is instead appended to the file as its
+ * flip returns (one write call a frame), so that a test can follow the
+ * frames while the program runs; nothing more is written at exit.
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
 struct SDL_Surface;
 
@@ -33,6 +39,23 @@ static int sleeps_since_flip;
 static long long asked_since_flip;
 static pthread_t flipping_thread;
 static int flipped; /* set once flipping_thread is known */
+static int live_fd = -2; /* -2: not looked at yet; -1: not live */
+
+static void WriteLive(const struct Flip* flip) {
+  if (live_fd == -2) {
+    const char* live = getenv("FRAME_PROBE_LIVE");
+    const char* path = getenv("FRAME_PROBE_OUT");
+    live_fd = -1;
+    if (live != NULL && live[0] == '1' && path != NULL) {
+      live_fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+      if (live_fd < 0) perror("frame-probe: cannot write FRAME_PROBE_OUT");
+    }
+  }
+  if (live_fd < 0) return;
+  char line[64];
+  const int n = snprintf(line, sizeof line, "%lld %d %lld\n", flip->us, flip->sleeps, flip->asked_ms);
+  if (write(live_fd, line, (size_t)n) != n) perror("frame-probe: cannot write FRAME_PROBE_OUT");
+}
 
 static void* Next(const char* name) {
   void* next = dlsym(RTLD_NEXT, name);
@@ -57,6 +80,7 @@ int SDL_Flip(struct SDL_Surface* screen) {
     flips[count].us = (long long)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
     flips[count].sleeps = sleeps_since_flip;
     flips[count].asked_ms = asked_since_flip;
+    WriteLive(&flips[count]);
     ++count;
   }
   sleeps_since_flip = 0;
@@ -76,7 +100,7 @@ void SDL_Delay(uint32_t ms) {
 
 __attribute__((destructor)) static void WriteFlips(void) {
   const char* path = getenv("FRAME_PROBE_OUT");
-  if (path == NULL) return;
+  if (path == NULL || live_fd >= 0) return;
   FILE* out = fopen(path, "w");
   if (out == NULL) {
     perror("frame-probe: cannot write FRAME_PROBE_OUT");

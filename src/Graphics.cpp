@@ -10,6 +10,11 @@
 #include <string>
 #include <unistd.h>
 
+#ifndef __EMSCRIPTEN__
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
+
 namespace Graphics {
 
 namespace {
@@ -96,7 +101,62 @@ SDL_Surface* DecodePng(SDL_RWops* file) {
   return nullptr;
 }
 
+#ifndef __EMSCRIPTEN__
+// What a file is when it is not a regular file, for the one-line message.
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a plain file";
+}
+#endif
+
 }  // namespace
+
+SDL_RWops* OpenAsset(const std::string& filename) {
+#ifdef __EMSCRIPTEN__
+  // The web build's files are preloaded into memory: no open can block there.
+  errno = 0;
+  std::FILE* stream = std::fopen(filename.c_str(), "rb");
+  if (stream == nullptr) {
+    SDL_SetError("%s", std::strerror(errno != 0 ? errno : ENOENT));
+    return nullptr;
+  }
+  return SDL_RWFromFP(stream, 1);
+#else
+  // Without O_NONBLOCK, opening a named pipe waits for a writer that may
+  // never come, and the window would hang black with Escape unheard. The
+  // flag makes every open return at once; fstat then tells what was opened,
+  // and only a regular file is read, so no later read can block either.
+  const int fd = open(filename.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    SDL_SetError("%s", std::strerror(errno));
+    return nullptr;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    SDL_SetError("%s", std::strerror(errno));
+    close(fd);
+    return nullptr;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    SDL_SetError("%s, not a regular file", KindOf(info.st_mode));
+    close(fd);
+    return nullptr;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  std::FILE* stream = flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : fdopen(fd, "rb");
+  if (stream == nullptr) {
+    SDL_SetError("%s", std::strerror(errno));
+    close(fd);
+    return nullptr;
+  }
+  SDL_RWops* file = SDL_RWFromFP(stream, 1);
+  if (file == nullptr) std::fclose(stream);
+  return file;
+#endif
+}
 
 SDL_Surface* screen = nullptr;
 int win_width = 0;
@@ -122,8 +182,8 @@ void Resize(int width, int height) {
 // picks a decoder by content whatever the name or a type string says, so a
 // file swapped for something else would reach decoders we never meant to use.
 SDL_Surface* Load(std::string filename) {
-  SDL_RWops* source = SDL_RWFromFile(filename.c_str(), "rb");
-  if (source == nullptr) return nullptr;  // SDL_GetError: "Couldn't open <file>"
+  SDL_RWops* source = OpenAsset(filename);
+  if (source == nullptr) return nullptr;  // SDL_GetError says why
   SDL_Surface* file = AcceptablePngHeader(source) ? DecodePng(source) : nullptr;
   SDL_RWclose(source);
   if (file == nullptr) return nullptr;

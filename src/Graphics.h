@@ -23,9 +23,14 @@ void Init();
 void Resize(int width, int height);
 
 // A new surface in display format with alpha, owned by the caller, from a
-// PNG file; null when the file is missing, is not a PNG image, claims more
-// than 8192 pixels a side or cannot be decoded (SDL_GetError says why).
+// PNG file; null when the file cannot be opened (OpenAsset), is not a PNG
+// image, claims more than 8192 pixels a side or cannot be decoded
+// (SDL_GetError says why).
 SDL_Surface* Load(std::string filename);
+// An asset file opened for reading, owned by the caller; null, with the
+// system's reason in SDL_GetError, when it cannot be opened or is anything
+// but a regular file (a directory, a named pipe, a device). Never blocks.
+SDL_RWops* OpenAsset(const std::string& filename);
 // Load, but a failure throws AssetError instead of returning null.
 SDL_Surface* LoadOrThrow(const std::string& filename);
 // "tolvane: cannot load <file> (working directory <cwd>): <reason>"

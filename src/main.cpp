@@ -5,11 +5,14 @@
 #include "Graphics.h"
 #include "Text.h"
 #include "ball.h"
+#include "display_check.h"
 #include "frame.h"
 #include "mouse.h"
+#include "quit_watch.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -28,17 +31,27 @@ extern "C" int SDL_main(int /*argc*/, char** /*args*/) {
   //--------------------------------------------------------------------------
   // Initialization
   //--------------------------------------------------------------------------
+  // The game makes no sound, but every subsystem is started; a machine
+  // without a sound card would have ALSA complain on stderr at every start.
+  setenv("SDL_AUDIODRIVER", "dummy", 0);  // a driver the user chose stays
   if (SDL_Init(SDL_INIT_EVERYTHING) < 0) {
     std::fprintf(stderr, "tolvane: cannot start SDL: %s\n", SDL_GetError());
     return 1;
   }
   std::atexit(SDL_Quit);
+  const std::string no_display = DisplayCheck::NoDisplayMessage();
+  if (!no_display.empty()) {
+    std::fprintf(stderr, "%s\n", no_display.c_str());
+    return 1;
+  }
+  QuitWatch::Start();
   SDL_ShowCursor(SDL_DISABLE);  // our own pointer image takes its place
   Graphics::Init();
   if (Graphics::screen == nullptr) {
     std::fprintf(stderr, "tolvane: cannot open the 800x600 window: %s\n", SDL_GetError());
     return 1;
   }
+  DisplayCheck::ExitOnLostDisplay();
   FPS::Init(60);
 
   Mouse* cursor = nullptr;
@@ -59,7 +72,12 @@ extern "C" int SDL_main(int /*argc*/, char** /*args*/) {
   //--------------------------------------------------------------------------
   // Main game loop
   //--------------------------------------------------------------------------
-  while (Running) RunFrame(cursor, Running);
+  // A request that came when SDL's queue was full ends the run as one
+  // taken from the queue would: after this frame.
+  while (Running) {
+    RunFrame(cursor, Running);
+    if (QuitWatch::Requested()) Running = false;
+  }
 
   //--------------------------------------------------------------------------
   // De-Initialization

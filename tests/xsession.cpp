@@ -7,9 +7,11 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -67,8 +70,10 @@ std::vector<char*> CStrings(std::vector<std::string>& strings) {
 // fork and exec, with the child's stdio on the given descriptors (-1: /dev/null)
 // and `keep_fd` left open across the exec. The child dies with this process,
 // so a test binary killed by a timeout leaves nothing running behind it.
+// `by_mode_bits` takes from a child of root the capabilities that let root
+// read and search whatever the mode bits say, so that they hold for it too.
 pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> env, const std::string& cwd,
-            int out_fd, int err_fd, int keep_fd = -1) {
+            int out_fd, int err_fd, int keep_fd = -1, bool by_mode_bits = false) {
   std::vector<char*> args = CStrings(argv);
   std::vector<char*> envp = CStrings(env);
   const pid_t parent = getpid();
@@ -77,6 +82,10 @@ pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> env, const s
   if (pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(127);
+    if (by_mode_bits && geteuid() == 0 &&
+        (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE) != 0 || prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH) != 0)) {
+      _exit(125);
+    }
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     const int devnull = open("/dev/null", O_RDWR);
     dup2(devnull, 0);
@@ -89,13 +98,17 @@ pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> env, const s
   return pid;
 }
 
-std::optional<int> Reap(pid_t pid, std::chrono::milliseconds limit) {
+std::optional<Ending> Reap(pid_t pid, std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;
   for (;;) {
     int status = 0;
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return status;
-    if (done < 0) throw SystemError("waitpid");
+    rusage usage{};
+    const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+    if (done == pid) {
+      const auto micros = [](const timeval& t) { return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec); };
+      return Ending{status, micros(usage.ru_utime) + micros(usage.ru_stime)};
+    }
+    if (done < 0) throw SystemError("wait4");
     if (Clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -168,6 +181,8 @@ Picture LoadImage(const std::string& path) {
 }
 
 XServer* server_instance = nullptr;
+// The displays of the servers this process runs, while they run.
+std::set<std::string> live_servers;
 
 XServer& XServer::Get() {
   if (server_instance == nullptr) server_instance = new XServer();
@@ -207,17 +222,43 @@ XServer::XServer() {
   }
   name_ = ":" + number.substr(0, number.find('\n'));
   XSetErrorHandler(RememberXError);
-  display_ = XOpenDisplay(name_.c_str());
-  if (display_ == nullptr) throw std::runtime_error("cannot open Xvfb display " + name_);
+  // The server is ready, yet a connection is now and then refused (EAGAIN,
+  // or reset by the server): try again for a while before giving up.
+  std::string reason;
+  for (int attempt = 0; attempt < 50 && display_ == nullptr; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20 * std::min(attempt, 10)));
+    errno = 0;
+    display_ = XOpenDisplay(name_.c_str());
+    if (display_ == nullptr) reason = errno != 0 ? std::strerror(errno) : "no reason given";
+  }
+  if (display_ == nullptr) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    throw std::runtime_error("cannot open Xvfb display " + name_ + ": " + reason);
+  }
+  live_servers.insert(name_);
 }
 
 XServer::~XServer() {
+  if (pid_ < 0) return;  // killed
+  live_servers.erase(name_);
   if (display_ != nullptr) XCloseDisplay(display_);
   kill(pid_, SIGTERM);
   if (!Reap(pid_, std::chrono::seconds(5))) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
+}
+
+void XServer::Kill() {
+  if (pid_ < 0) return;
+  live_servers.erase(name_);
+  // Our own connection first: Xlib would end this process when it broke.
+  if (display_ != nullptr) XCloseDisplay(display_);
+  display_ = nullptr;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
 }
 
 bool Ending::Exited() const { return WIFEXITED(raw); }
@@ -232,17 +273,31 @@ std::string Ending::Describe() const {
   return "wait status " + std::to_string(raw);
 }
 
-Program::Program(const std::string& path, const std::string& cwd, const std::vector<std::string>& env) {
+Program::Program(const std::string& path, const std::string& cwd, const std::vector<std::string>& env,
+                 Files files)
+    : argv_{path}, cwd_(cwd), files_(files) {
   stderr_path_ = "/tmp/tolvane-e2e-stderr-XXXXXX";
   const int errors = mkostemp(stderr_path_.data(), O_CLOEXEC);
   if (errors < 0) throw SystemError("mkostemp");
+  close(errors);
   std::vector<std::string> changes{"DISPLAY=" + XServer::Get().name()};
   changes.insert(changes.end(), env.begin(), env.end());
+  env_ = ChildEnvironment(changes);
   try {
-    pid_ = Spawn({path}, ChildEnvironment(changes), cwd, -1, errors);
+    Launch();
+  } catch (...) {
+    unlink(stderr_path_.c_str());
+    throw;
+  }
+}
+
+void Program::Launch() {
+  const int errors = open(stderr_path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (errors < 0) throw SystemError("open " + stderr_path_);
+  try {
+    pid_ = Spawn(argv_, env_, cwd_, -1, errors, -1, files_ == Files::ByModeBits);
   } catch (...) {
     close(errors);
-    unlink(stderr_path_.c_str());
     throw;
   }
   close(errors);
@@ -263,10 +318,46 @@ void Program::Signal(int signal) {
 }
 
 std::optional<Ending> Program::WaitForExit(std::chrono::milliseconds limit) {
-  if (!ending_) {
-    if (std::optional<int> status = Reap(pid_, limit)) ending_ = Ending{*status};
+  const auto deadline = Clock::now() + limit;
+  while (!ending_) {
+    const auto left = std::max(std::chrono::milliseconds(0),
+                               std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+    std::optional<Ending> ending = Reap(pid_, left);
+    if (!ending) break;
+    // Which server the child was sent to, and whether it said that it could
+    // not connect to it (classic SDL, or the SDL2 layer falling back on a
+    // driver without a window): a refused connection, not the run under test.
+    std::string display;
+    for (const std::string& entry : env_) {
+      if (entry.compare(0, 8, "DISPLAY=") == 0) display = entry.substr(8);
+    }
+    const std::string errors = Stderr();
+    const bool refused = ending->Exited() && ending->Code() == 1 && live_servers.count(display) != 0 &&
+                         (errors.rfind("tolvane: cannot start SDL: Couldn't open X11 display", 0) == 0 ||
+                          errors.rfind("tolvane: no display to open the window on", 0) == 0);
+    if (refused && restarts_ < 3) {
+      ++restarts_;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      Launch();
+      continue;
+    }
+    ending_ = ending;
   }
   return ending_;
+}
+
+std::chrono::microseconds Program::CpuTime() {
+  if (WaitForExit(std::chrono::milliseconds(0))) return ending_->cpu;
+  // utime and stime, the 14th and 15th fields, in clock ticks; the command
+  // name, the 2nd, is in parentheses and may hold spaces.
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+  const std::string stat(std::istreambuf_iterator<char>(in), {});
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string skip;
+  for (int field = 3; field < 14; ++field) fields >> skip;
+  long long utime = 0, stime = 0;
+  fields >> utime >> stime;
+  return std::chrono::microseconds((utime + stime) * 1000000 / sysconf(_SC_CLK_TCK));
 }
 
 std::string Program::Stderr() const {
@@ -395,13 +486,20 @@ void Xdotool(const std::vector<std::string>& args) {
   TempFile errors;
   std::vector<std::string> argv{"xdotool"};
   argv.insert(argv.end(), args.begin(), args.end());
-  const pid_t pid = Spawn(argv, ChildEnvironment({"DISPLAY=" + XServer::Get().name()}), "", -1, errors.fd);
-  const std::optional<int> status = Reap(pid, std::chrono::seconds(10));
-  if (!status) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+  std::optional<Ending> ending;
+  // A refused connection did nothing yet: xdotool may simply try again.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (ftruncate(errors.fd, 0) != 0 || lseek(errors.fd, 0, SEEK_SET) != 0) throw SystemError("ftruncate");
+    const pid_t pid = Spawn(argv, ChildEnvironment({"DISPLAY=" + XServer::Get().name()}), "", -1, errors.fd);
+    ending = Reap(pid, std::chrono::seconds(10));
+    if (!ending) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (!ending || ending->Code() == 0 || errors.Contents().find("Can't open display") == std::string::npos) break;
   }
-  if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+  if (!ending || ending->Code() != 0) {
     std::string command;
     for (const std::string& a : argv) command += a + " ";
     throw std::runtime_error(command + "failed: " + errors.Contents());

@@ -43,8 +43,9 @@ struct Picture {
 // Reads an image the way the program does (SDL_image); throws if it cannot.
 Picture LoadImage(const std::string& path);
 
-// Xvfb on a display of its own choosing, started on first use and stopped by
-// Shutdown (the test binary's global tear-down). A server that outlives the
+// Xvfb on a display of its own choosing. The shared one is started on first
+// use (Get) and stopped by Shutdown (the test binary's global tear-down); a
+// test may also run one of its own, to kill it. A server that outlives the
 // test binary would hold a display number forever, so it is also told to die
 // with its parent.
 class XServer {
@@ -55,12 +56,16 @@ class XServer {
   static XServer& Get();
   static void Shutdown();
 
-  Display* display() const { return display_; }
-  const std::string& name() const { return name_; }
-
- private:
   XServer();
   ~XServer();
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  Display* display() const { return display_; }
+  const std::string& name() const { return name_; }
+  // Closes this process's connection, then kills the server at once, as a
+  // crash would end it.
+  void Kill();
 
   pid_t pid_ = -1;
   std::string name_;
@@ -70,6 +75,7 @@ class XServer {
 // How a child process ended.
 struct Ending {
   int raw = 0;  // as waitpid gives it
+  std::chrono::microseconds cpu{0};  // user and system time over its whole run
   bool Exited() const;
   int Code() const;
   bool Signalled() const;
@@ -78,11 +84,21 @@ struct Ending {
 
 // The program under test, run as a child on the private display. Its stderr
 // is kept in a file so that nothing it writes can block it.
+//
+// Now and then the X server refuses a connection (EAGAIN or a reset, a few
+// in a hundred on a busy two-core machine). A child that ends at once saying
+// it could not connect to the private server is started again, up to a few
+// times, as nothing of the run under test has happened yet.
 class Program {
  public:
+  enum class Files {
+    AsUser,      // file permissions as this process has them
+    ByModeBits,  // as root too: without the capabilities that override them
+  };
   // `env` adds or replaces "NAME=value" entries of this process's environment;
   // a bare "NAME" removes that variable.
-  Program(const std::string& path, const std::string& cwd, const std::vector<std::string>& env);
+  Program(const std::string& path, const std::string& cwd, const std::vector<std::string>& env,
+          Files files = Files::AsUser);
   ~Program();  // a child still running is killed and reaped
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -93,11 +109,19 @@ class Program {
   // Nothing when the child is still running after `limit`.
   std::optional<Ending> WaitForExit(std::chrono::milliseconds limit);
   std::string Stderr() const;
+  // User and system time used so far, or over the whole run once it ended.
+  std::chrono::microseconds CpuTime();
 
  private:
+  void Launch();
+
   pid_t pid_ = -1;
   std::optional<Ending> ending_;
   std::string stderr_path_;
+  std::vector<std::string> argv_, env_;
+  std::string cwd_;
+  Files files_ = Files::AsUser;
+  int restarts_ = 0;
 };
 
 // Polls `condition` every few milliseconds until it holds or `limit` passes;

@@ -1,0 +1,71 @@
+// Whether the window can be seen, and a prompt end when the display goes away.
+#include "display_check.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#if !defined(__EMSCRIPTEN__)
+#include <dlfcn.h>
+#include <unistd.h>
+#endif
+
+namespace DisplayCheck {
+
+namespace {
+
+// Drivers that show a person nothing: text art in the terminal (classic SDL
+// falls back on these), or pixels kept in memory (the SDL2-based layer's).
+const char* const kUnseenDrivers[] = {"aalib", "caca", "dummy", "offscreen"};
+
+#if !defined(__EMSCRIPTEN__)
+// Xlib calls this when the connection breaks, and ends the process itself
+// if it returns. Nothing of SDL's may run after it: every exit handler
+// would talk to the dead display.
+int LostConnection(void* /*display*/) {
+  static const char kMessage[] = "tolvane: lost the connection to the display\n";
+  ssize_t ignored = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  (void)ignored;
+  _exit(1);
+}
+#endif
+
+}  // namespace
+
+std::string NoDisplayMessage() {
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  if (chosen != nullptr && *chosen != '\0') return "";
+  char name[32] = "";
+  if (SDL_VideoDriverName(name, sizeof name) == nullptr) return "";
+  for (const char* unseen : kUnseenDrivers) {
+    if (std::strcmp(name, unseen) != 0) continue;
+    const char* display = std::getenv("DISPLAY");
+    const std::string where = display == nullptr || *display == '\0'
+                                  ? std::string("DISPLAY is not set")
+                                  : std::string("DISPLAY ") + display + " cannot be opened";
+    return std::string("tolvane: no display to open the window on (") + where + ", and SDL found only its \"" +
+           name + "\" video driver, which shows no window); start it in a desktop session, or choose a driver "
+           "with SDL_VIDEODRIVER";
+  }
+  return "";
+}
+
+void ExitOnLostDisplay() {
+#if !defined(__EMSCRIPTEN__)
+  char name[32] = "";
+  if (SDL_VideoDriverName(name, sizeof name) == nullptr || std::strcmp(name, "x11") != 0) return;
+  // SDL loads Xlib itself, the SDL2-based layer only at run time; the copy
+  // already in the process is the one that holds SDL's connection.
+  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (xlib == nullptr) return;
+  using Handler = int (*)(void*);
+  using SetHandler = Handler (*)(Handler);
+  const auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"));
+  if (set != nullptr) set(LostConnection);
+  dlclose(xlib);  // only drops the count taken above: Xlib stays loaded
+#endif
+}
+
+}  // namespace DisplayCheck

@@ -1,0 +1,332 @@
+// End to end: what used to hang the game, spin it or lose a quit request (a
+// lost display, no display at all, special files and unreadable files in
+// place of assets, a flood of events) and the noise of a plain start. Each
+// run ends promptly, says what happened in one line, and burns no CPU while
+// it waits; scripts/test.sh runs this on both SDL 1.2 runtimes.
+#include "xsession.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using xsession::Program;
+using xsession::XServer;
+using Clock = std::chrono::steady_clock;
+using Millis = std::chrono::milliseconds;
+
+const std::string kProgramPath = TOLVANE_PROGRAM;
+const std::string kRoot = TOLVANE_SOURCE_DIR;
+const std::string kTitle = "Tolvane";
+constexpr auto kStartLimit = 10s;
+// How soon the program must be gone after a fault or a quit request.
+constexpr auto kPromptly = 1s;
+// A start-up that gives up, including SDL's own start on a busy machine,
+// and the CPU time that start may take (more under the sanitizers).
+constexpr auto kGiveUpLimit = 5s;
+constexpr Millis kStartUpWork = 1s;
+
+class XServerEnvironment : public testing::Environment {
+ public:
+  void TearDown() override { XServer::Shutdown(); }
+};
+[[maybe_unused]] const testing::Environment* const kServer =
+    testing::AddGlobalTestEnvironment(new XServerEnvironment);
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The program with silent sound and no inherited video driver, unless `env`
+// says otherwise.
+std::unique_ptr<Program> Start(const std::string& cwd, std::vector<std::string> env = {},
+                               Program::Files files = Program::Files::AsUser) {
+  env.insert(env.begin(), {"SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER"});
+  return std::make_unique<Program>(kProgramPath, cwd, env, files);
+}
+
+// Waits until the program's window is on `display` and shows its first frame
+// (the background's pixels at two spots far enough apart that the pointer
+// image cannot cover both); 0 when it never does.
+xsession::Window AwaitWindow(Program& program, xsession::Display* display) {
+  static const xsession::Picture background = xsession::LoadImage(kRoot + "/images/background.png");
+  xsession::Window window = 0;
+  xsession::WaitUntil(
+      [&] {
+        if (!program.Running()) return true;
+        if (window == 0) window = xsession::FindWindow(display, kTitle).value_or(0);
+        if (window == 0) return false;
+        try {
+          const xsession::Picture shot = xsession::Capture(display, window);
+          return xsession::SameColour(shot.At(200, 150), background.At(200, 150)) &&
+                 xsession::SameColour(shot.At(600, 450), background.At(600, 450));
+        } catch (const std::exception&) {
+          return false;
+        }
+      },
+      kStartLimit);
+  return program.Running() ? window : 0;
+}
+
+// A private copy of the asset directories, for runs that spoil one of them.
+class AssetCopy {
+ public:
+  AssetCopy() : scratch_("tolvane-assets") {
+    for (const char* sub : {"images", "Fonts"}) fs::copy(fs::path(kRoot) / sub, dir() / sub, fs::copy_options::recursive);
+  }
+  const fs::path& dir() const { return scratch_.path(); }
+
+ private:
+  xsession::ScratchDir scratch_;
+};
+
+void MakeFifo(const fs::path& path) {
+  fs::remove(path);
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
+}
+
+// How a wait for the program's end went.
+struct Wait {
+  std::optional<xsession::Ending> ending;
+  Millis took{0};
+  Millis cpu{0};  // the program's CPU time over the wait
+  std::string errors;
+};
+
+Wait WaitForEnd(Program& program, Millis limit) {
+  Wait wait;
+  const auto cpu_before = program.CpuTime();
+  const auto start = Clock::now();
+  wait.ending = program.WaitForExit(limit);
+  wait.took = std::chrono::duration_cast<Millis>(Clock::now() - start);
+  wait.cpu = std::chrono::duration_cast<Millis>(program.CpuTime() - cpu_before);
+  wait.errors = program.Stderr();
+  return wait;
+}
+
+// The run ended within `limit` with `code` (any non-zero one for -1), by
+// itself rather than by a signal; stderr holds exactly one line, starting
+// with `line` (nothing at all when `line` is empty); and the program used
+// under half the waiting time on the CPU, plus `work` for what it has to do
+// (shut down, or start up and give up): a program that spins takes all of it.
+void ExpectPromptEnd(const Wait& wait, int code, const std::string& line, Millis limit, Millis work = 100ms) {
+  SCOPED_TRACE(testing::Message() << "stderr: " << wait.errors);
+  EXPECT_LT(wait.cpu.count(), (wait.took / 2 + work).count())
+      << "ms of CPU time over " << wait.took.count() << " ms of waiting";
+  ASSERT_TRUE(wait.ending.has_value()) << "still running after " << limit.count() << " ms";
+  EXPECT_LE(wait.took.count(), limit.count()) << "ms to end";
+  ASSERT_TRUE(wait.ending->Exited()) << wait.ending->Describe();
+  if (code < 0) {
+    EXPECT_NE(wait.ending->Code(), 0);
+  } else {
+    EXPECT_EQ(wait.ending->Code(), code);
+  }
+  if (line.empty()) {
+    EXPECT_EQ(wait.errors, "");
+    return;
+  }
+  const std::vector<std::string> lines = Lines(wait.errors);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(wait.errors.back(), '\n');
+  EXPECT_EQ(lines[0].compare(0, line.size(), line), 0) << "expected a line starting " << line;
+}
+
+// ---------------------------------------------------------------------------
+// The display goes away while the game runs
+
+enum class Loss { WindowKilled, ServerDied };
+void PrintTo(Loss loss, std::ostream* out) { *out << (loss == Loss::WindowKilled ? "WindowKilled" : "ServerDied"); }
+
+class EndToEndLostDisplay : public testing::TestWithParam<Loss> {};
+
+TEST_P(EndToEndLostDisplay, SaysSoOnOneLineAndEndsWithAnErrorWithoutSpinning) {
+  // A server of its own, for the run that kills it.
+  std::optional<XServer> own;
+  if (GetParam() == Loss::ServerDied) own.emplace();
+  XServer& server = own ? *own : XServer::Get();
+  const auto program = Start(kRoot, {"DISPLAY=" + server.name()});
+  const xsession::Window window = AwaitWindow(*program, server.display());
+  ASSERT_NE(window, 0u) << "no first frame; stderr: " << program->Stderr();
+
+  if (GetParam() == Loss::WindowKilled) {
+    // What xkill does: the server closes the program's connection.
+    xsession::Xdotool({"windowkill", std::to_string(window)});
+  } else {
+    own->Kill();
+  }
+  ExpectPromptEnd(WaitForEnd(*program, kPromptly), -1, "tolvane: lost the connection to the display", kPromptly);
+}
+
+INSTANTIATE_TEST_SUITE_P(Losses, EndToEndLostDisplay, testing::Values(Loss::WindowKilled, Loss::ServerDied),
+                         [](const testing::TestParamInfo<Loss>& info) { return testing::PrintToString(info.param); });
+
+// ---------------------------------------------------------------------------
+// No display to open the window on
+
+// A display number with no server behind it.
+std::string UnservedDisplay() {
+  for (int number = 4000;; ++number) {
+    if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) &&
+        !fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) {
+      return ":" + std::to_string(number);
+    }
+  }
+}
+
+enum class Absent { Unset, Unserved };
+void PrintTo(Absent absent, std::ostream* out) { *out << (absent == Absent::Unset ? "DisplayUnset" : "NoServer"); }
+
+class EndToEndNoDisplay : public testing::TestWithParam<Absent> {
+ protected:
+  // A login session has one; without it the SDL2 layer's look for a Wayland
+  // compositor writes a line of its own.
+  xsession::ScratchDir runtime_dir_{"tolvane-runtime"};
+};
+
+TEST_P(EndToEndNoDisplay, IsReportedOnOneLineWithStatusOne) {
+  const std::string display = GetParam() == Absent::Unset ? "DISPLAY" : "DISPLAY=" + UnservedDisplay();
+  const auto program = Start(kRoot, {display, "XDG_RUNTIME_DIR=" + runtime_dir_.path().string(), "WAYLAND_DISPLAY"});
+  ExpectPromptEnd(WaitForEnd(*program, kGiveUpLimit), 1, "tolvane: no display to open the window on", kGiveUpLimit,
+                  kStartUpWork);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, EndToEndNoDisplay, testing::Values(Absent::Unset, Absent::Unserved),
+                         [](const testing::TestParamInfo<Absent>& info) {
+                           return testing::PrintToString(info.param);
+                         });
+
+// A driver the user names is used, even one that shows nothing.
+TEST_F(EndToEndNoDisplay, ChosenDriverIsObeyed) {
+  const auto program = Start(kRoot, {"DISPLAY", "SDL_VIDEODRIVER=dummy"});
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(program->Running()) << program->WaitForExit(0ms)->Describe() << "\n" << program->Stderr();
+  program->Signal(SIGTERM);  // SDL makes it a quit request
+  ExpectPromptEnd(WaitForEnd(*program, kPromptly), 0, "", kPromptly);
+}
+
+// ---------------------------------------------------------------------------
+// Assets that are not regular files, or cannot be read
+
+struct AssetCase {
+  const char* name;
+  const char* file;
+  enum { Fifo, Unreadable, Missing } how;
+  const char* reason;  // the end of the one line
+};
+void PrintTo(const AssetCase& c, std::ostream* out) { *out << c.name; }
+
+void Spoil(const fs::path& dir, const AssetCase& c) {
+  const fs::path target = dir / c.file;
+  switch (c.how) {
+    case AssetCase::Fifo: MakeFifo(target); break;
+    case AssetCase::Unreadable: fs::permissions(target, fs::perms::none); break;
+    case AssetCase::Missing: fs::remove(target); break;
+  }
+}
+
+class EndToEndAssetFile : public testing::TestWithParam<AssetCase> {};
+
+TEST_P(EndToEndAssetFile, IsRefusedWithTheSystemsReasonOnOneLineAndStatusOne) {
+  AssetCopy assets;
+  ASSERT_NO_FATAL_FAILURE(Spoil(assets.dir(), GetParam()));
+  // As root too, the mode bits must count for the unreadable files.
+  const auto program = Start(assets.dir().string(), {}, Program::Files::ByModeBits);
+  const std::string line = std::string("tolvane: cannot load ") + GetParam().file + " (working directory " +
+                           assets.dir().string() + "): " + GetParam().reason;
+  const Wait wait = WaitForEnd(*program, kGiveUpLimit);
+  ExpectPromptEnd(wait, 1, line, kGiveUpLimit, kStartUpWork);
+  EXPECT_EQ(wait.errors, line + "\n");
+}
+
+// One row per way of loading: the images share one, the font has its own.
+const AssetCase kSpecialFiles[] = {
+    {"PipeAsImage", "images/background.png", AssetCase::Fifo, "a named pipe, not a regular file"},
+    {"PipeAsFont", "Fonts/IMPACT.TTF", AssetCase::Fifo, "a named pipe, not a regular file"},
+};
+const AssetCase kUnreadableFiles[] = {
+    {"UnreadableImage", "images/cursor.png", AssetCase::Unreadable, "Permission denied"},
+    {"UnreadableFont", "Fonts/IMPACT.TTF", AssetCase::Unreadable, "Permission denied"},
+    {"MissingImage", "images/background.png", AssetCase::Missing, "No such file or directory"},
+};
+const auto kCaseName = [](const testing::TestParamInfo<AssetCase>& info) { return std::string(info.param.name); };
+INSTANTIATE_TEST_SUITE_P(SpecialFiles, EndToEndAssetFile, testing::ValuesIn(kSpecialFiles), kCaseName);
+INSTANTIATE_TEST_SUITE_P(Reasons, EndToEndAssetFile, testing::ValuesIn(kUnreadableFiles), kCaseName);
+
+// While the game runs, a pipe in place of the ball image costs the click only.
+TEST_F(EndToEndAssetFile, PipeAsBallImageWhileRunningCostsOnlyTheClick) {
+  AssetCopy assets;
+  const auto program = Start(assets.dir().string());
+  const xsession::Window window = AwaitWindow(*program, XServer::Get().display());
+  ASSERT_NE(window, 0u) << "no first frame; stderr: " << program->Stderr();
+  ASSERT_NO_FATAL_FAILURE(MakeFifo(assets.dir() / "images/ball.png"));
+  xsession::Xdotool({"mousemove", "--window", std::to_string(window), "400", "300", "click", "1"});
+  xsession::Xdotool({"key", "Escape"});
+  const Wait wait = WaitForEnd(*program, kPromptly);
+  ExpectPromptEnd(wait, 0, "tolvane: cannot load images/ball.png", kPromptly);
+  EXPECT_NE(wait.errors.find("a named pipe, not a regular file"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// A quit request behind a flood of events
+
+enum class Request { Escape, CloseRequest };
+void PrintTo(Request r, std::ostream* out) { *out << (r == Request::Escape ? "Escape" : "WindowCloseRequest"); }
+
+class EndToEndQuitInAFlood : public testing::TestWithParam<Request> {};
+
+TEST_P(EndToEndQuitInAFlood, IsNeverLost) {
+  xsession::Display* display = XServer::Get().display();
+  const auto program = Start(kRoot);
+  const xsession::Window window = AwaitWindow(*program, display);
+  ASSERT_NE(window, 0u) << "no first frame; stderr: " << program->Stderr();
+  xsession::Xdotool({"mousemove", "--window", std::to_string(window), "400", "300"});  // keys go under the pointer
+  ASSERT_TRUE(xsession::AcceptsCloseRequest(display, window));
+
+  // Stopped, the program reads nothing: everything below reaches it at once,
+  // far more than SDL's queue of about 128 events holds. The middle button
+  // does nothing in the game, so only the queue is filled.
+  program->Signal(SIGSTOP);
+  xsession::Xdotool({"click", "--repeat", "300", "--delay", "0", "2"});
+  if (GetParam() == Request::Escape) {
+    xsession::Xdotool({"key", "Escape"});
+  } else {
+    xsession::SendCloseRequest(display, window);
+  }
+  program->Signal(SIGCONT);
+  ExpectPromptEnd(WaitForEnd(*program, kPromptly), 0, "", kPromptly);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, EndToEndQuitInAFlood, testing::Values(Request::Escape, Request::CloseRequest),
+                         [](const testing::TestParamInfo<Request>& info) {
+                           return testing::PrintToString(info.param);
+                         });
+
+// ---------------------------------------------------------------------------
+// A quiet start
+
+// With no sound driver chosen (and on a machine without a sound card), the
+// game starts, runs and quits without a word on stderr.
+TEST(EndToEndQuietStart, NothingOnStderrWithoutAChosenSoundDriver) {
+  const auto program = Start(kRoot, {"SDL_AUDIODRIVER"});
+  const xsession::Window window = AwaitWindow(*program, XServer::Get().display());
+  ASSERT_NE(window, 0u) << "no first frame; stderr: " << program->Stderr();
+  xsession::Xdotool({"mousemove", "--window", std::to_string(window), "400", "300", "key", "Escape"});
+  ExpectPromptEnd(WaitForEnd(*program, kPromptly), 0, "", kPromptly);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 // place of assets, a flood of events) and the noise of a plain start. Each
 // run ends promptly, says what happened in one line, and burns no CPU while
 // it waits; scripts/test.sh runs this on both SDL 1.2 runtimes.
+#include "scratch.h"
 #include "xsession.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +93,7 @@ class AssetCopy {
   const fs::path& dir() const { return scratch_.path(); }
 
  private:
-  xsession::ScratchDir scratch_;
+  support::ScratchDir scratch_;
 };
 
 void MakeFifo(const fs::path& path) {
@@ -195,7 +196,7 @@ class EndToEndNoDisplay : public testing::TestWithParam<Absent> {
  protected:
   // A login session has one; without it the SDL2 layer's look for a Wayland
   // compositor writes a line of its own.
-  xsession::ScratchDir runtime_dir_{"tolvane-runtime"};
+  support::ScratchDir runtime_dir_{"tolvane-runtime"};
 };
 
 TEST_P(EndToEndNoDisplay, IsReportedOnOneLineWithStatusOne) {

@@ -8,6 +8,7 @@
 #include "ball.h"
 
 #include "Graphics.h"
+#include "exact_hypot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +45,8 @@ bool Touch(float x1, float y1, int half1, float x2, float y2, int half2) {
   if (r <= 2048) {
     return std::int64_t{a} * a + std::int64_t{b} * b <= std::int64_t{r} * r;
   }
-  const float d = hypotf(static_cast<float>(a), static_cast<float>(b));
+  // hypotf differs between C libraries; this is glibc's, everywhere.
+  const float d = ExactHypot(static_cast<float>(a), static_cast<float>(b));
   return r >= d;
 }
 

@@ -9,6 +9,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#ifdef __EMSCRIPTEN__
+#include "web_loop.h"
+#endif
 
 SDL_Surface* Background = nullptr;
 
@@ -143,7 +146,12 @@ extern "C" int SDL_main(int /*argc*/, char** /*args*/) {
   //--------------------------------------------------------------------------
   // Main game loop
   //--------------------------------------------------------------------------
-  while (Running) RunFrame(cursor, Running);
+  while (Running) {
+    RunFrame(cursor, Running);
+#ifdef __EMSCRIPTEN__
+    web::EndFrame();  // the page's turn to show the frame and take input
+#endif
+  }
 
   //--------------------------------------------------------------------------
   // De-Initialization

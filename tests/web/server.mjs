@@ -14,8 +14,10 @@ const TYPES = {
 };
 
 // Serves `root`; a path in `missing` (e.g. 'images/ball.png') answers 404,
-// as from a host where that file was not copied. Resolves to { url, close }.
-export function serve(root, { missing = [] } = {}) {
+// as from a host where that file was not copied, and one in `replace` is
+// served with the given contents instead of its own. Resolves to
+// { url, close }.
+export function serve(root, { missing = [], replace = {} } = {}) {
   const server = createServer(async (request, response) => {
     let path = decodeURIComponent(new URL(request.url, 'http://x').pathname).replace(/^\/+/, '');
     if (path === '' || path.endsWith('/')) path += 'index.html';
@@ -25,7 +27,7 @@ export function serve(root, { missing = [] } = {}) {
       return;
     }
     try {
-      const body = await readFile(join(root, path));
+      const body = path in replace ? replace[path] : await readFile(join(root, path));
       response.writeHead(200, { 'Content-Type': TYPES[extname(path)] || 'application/octet-stream' });
       response.end(body);
     } catch {

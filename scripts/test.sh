@@ -37,3 +37,6 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_SANITIZE=ON
 cmake --build build-asan -j "$jobs" --target tolvane ball_test loop_test collision_test text_test fps_test \
   broad_phase_test stress_test e2e_test
 ctest --test-dir build-asan -j "$jobs" --output-on-failure -LE '^soak$' -E '_NOT_BUILT$'
+
+# The browser build: golden hash in WebAssembly and the page in headless Chromium.
+bash scripts/web-test.sh

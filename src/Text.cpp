@@ -65,11 +65,6 @@ void Init() {
   TTF_Init();
   // Registered after the video library's handler, so fonts shut down first.
   std::atexit(TTF_Quit);
-#ifdef __EMSCRIPTEN__
-  // The browser's TTF_OpenFont numbers fonts from 0, and font 0 would read as
-  // a failed open: a font we never use takes that number.
-  TTF_OpenFont(kFontFile, 1);
-#endif
   // A failed open is stored as null on purpose: start-up checks every entry.
   ForEachSize([](int size) { mFonts[size] = TTF_OpenFont(kFontFile, size); });
   surf = nullptr;

@@ -312,10 +312,6 @@ describe('WebPage', () => {
 
       await sleep(15000);
       const rest = await stillFrame(p.page);
-      const box = changedBox(rest, background, pointerArea(600, 150));
-      assert.deepEqual([box.left - drawn.left, box.top - drawn.top], [375, 570], 'drawn at (375, 570)');
-      const one = countMark(rest);
-      assert.notDeepEqual(one, zero, 'the count changed');
 
       // The same input to the desktop program, frame against frame.
       const file = process.env.TOLVANE_NATIVE_FRAME;
@@ -328,6 +324,9 @@ describe('WebPage', () => {
       const d = await assertFrame('rest-vs-desktop', rest, native, 2);
       console.log(`page vs desktop at rest: max channel difference ${d.max} outside the corner, ` +
                   `${d.differing} of ${W * H - 48 * 40} pixels differ`);
+      const box = changedBox(rest, background, pointerArea(600, 150));
+      assert.deepEqual([box.left - drawn.left, box.top - drawn.top], [375, 570], 'drawn at (375, 570)');
+      assert.notDeepEqual(countMark(rest), zero, 'the count changed');
       await assertFrame('rest-vs-images', rest, compose(background, [
         { image: ball, x: 375, y: 570 }, { image: cursor, x: 600, y: 150 }]), 2);
 

@@ -19,6 +19,7 @@ namespace {
 // 16383x65535 has the decoder allocate 4 GB and grind for twenty seconds
 // before it finds the pixels missing; refusing on the header takes no time.
 constexpr unsigned long kMaxSide = 8192;
+// The signature, then the IHDR chunk's length, type, width and height.
 constexpr int kPngHeaderSize = 24;
 
 unsigned long BigEndian32(const Uint8* p) {
@@ -31,7 +32,6 @@ unsigned long BigEndian32(const Uint8* p) {
 // why in `reason`.
 bool AcceptablePngHeader(const Uint8* head, int got, int read_error, char (&reason)[128]) {
   static const Uint8 kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  // signature, then the IHDR chunk's length, type, width, height
   if (got != kPngHeaderSize || std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) {
     std::snprintf(reason, sizeof reason, "%s",
                   got <= 0 && read_error != 0 ? std::strerror(read_error) : "not a PNG image");

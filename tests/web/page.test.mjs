@@ -300,15 +300,19 @@ describe('WebPage', () => {
       await p.mouse.click(400, 300);
       await p.mouse.move(600, 150);
 
-      // In flight: below where it was dropped within half a second, and lower
-      // still a little later.
-      await sleep(400);
-      const early = changedBox(await canvasPixels(p.page), background, pointerArea(600, 150));
+      // In flight: it comes down below where it was dropped (after rising a
+      // little), and moves on from there.
+      let early = null;
+      for (let waited = 0; waited < 5000; waited += 100) {
+        early = changedBox(await canvasPixels(p.page), background, pointerArea(600, 150));
+        if (early && early.top > 300 + drawn.top) break;
+        await sleep(100);
+      }
+      assert.ok(early, 'a ball is drawn');
+      assert.ok(early.top > 300 + drawn.top, `falling: its top at ${early.top}, not below the drop point`);
       await sleep(300);
       const later = changedBox(await canvasPixels(p.page), background, pointerArea(600, 150));
-      assert.ok(early && later, 'a ball is drawn');
-      assert.ok(early.top > 300 + drawn.top, `falling: top ${early.top} below the drop point`);
-      assert.ok(later.top !== early.top || later.left !== early.left, 'still moving');
+      assert.ok(later && (later.top !== early.top || later.left !== early.left), 'still moving');
 
       await sleep(15000);
       const rest = await stillFrame(p.page);

@@ -1,15 +1,36 @@
 #!/usr/bin/env bash
 # Installs what Tolvane needs to build (and, with --tests, to test), then
 # builds it into build/. Safe to run again: it installs only what is missing.
+#
+#   --tests      every test's tools as well: the desktop suites', the
+#                package checks', and the browser build's (emscripten,
+#                chromium and the page tests' node modules, from
+#                tests/web/package-lock.json)
+#   --web        only what the browser build needs (emscripten); builds nothing
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+mode=${1:-}
 packages=(g++ cmake make pkg-config libsdl1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libbenchmark-dev)
-if [[ "${1:-}" == "--tests" ]]; then
+if [[ "$mode" == --tests ]]; then
   packages+=(libgtest-dev xvfb xdotool libx11-dev libxfixes-dev)
   # The second runtime the suites run on, and what the install tests use:
   # the desktop entry's validator and dpkg-shlibdeps for the .deb's Depends.
   packages+=(libsdl1.2-compat desktop-file-utils dpkg-dev)
+fi
+if [[ "$mode" == --web ]]; then
+  packages=(cmake make)
+fi
+if [[ "$mode" == --web || "$mode" == --tests ]]; then
+  # Debian's own emscripten, with its JavaScript SDL 1.2; python3 serves the page.
+  packages+=(emscripten python3)
+fi
+if [[ "$mode" == --tests ]]; then
+  # The page runs in Debian's chromium; the desktop frame is grabbed with import.
+  packages+=(chromium imagemagick)
+  # node and npm only when missing: a node from elsewhere stays in charge.
+  command -v node >/dev/null || packages+=(nodejs)
+  command -v npm >/dev/null || packages+=(npm)
 fi
 
 missing=()
@@ -24,6 +45,12 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update
   "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y "${missing[@]}"
+fi
+
+[[ "$mode" == --web ]] && exit 0
+if [[ "$mode" == --tests ]]; then
+  # Exactly the locked versions; puppeteer-core downloads no browser.
+  (cd tests/web && npm ci --no-audit --no-fund)
 fi
 
 cmake --preset default >/dev/null

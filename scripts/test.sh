@@ -4,8 +4,9 @@
 # on both SDL 1.2 runtimes; the install and package tests; the determinism
 # test without optimisation; the suites again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and those that start the drawing thread under
-# ThreadSanitizer. Every stage runs even when an earlier one fails; a line per
-# stage sums up at the end, and the exit status is non-zero if any failed.
+# ThreadSanitizer; and the browser build in headless Chromium. Every stage
+# runs even when an earlier one fails; a line per stage sums up at the end,
+# and the exit status is non-zero if any failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -76,6 +77,9 @@ stage unoptimised unoptimised
 # happens in; the end-to-end suite runs the sanitized program.
 stage asan preset asan
 stage tsan preset tsan
+# The browser build: the golden hash in WebAssembly, the page in headless
+# Chromium, and its frame against the desktop program's.
+stage web scripts/web-test.sh
 
 printf '%s\n' "${results[@]}"
 ((failures == 0))

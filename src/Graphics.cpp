@@ -24,37 +24,46 @@ namespace {
 // 16383x65535 has the decoder allocate 4 GB and grind for twenty seconds
 // before it finds the pixels missing; refusing on the header takes no time.
 constexpr unsigned long kMaxSide = 8192;
+// The signature, then the IHDR chunk's length, type, width and height.
+constexpr int kPngHeaderSize = 24;
 
 unsigned long BigEndian32(const Uint8* p) {
   return (static_cast<unsigned long>(p[0]) << 24) | (static_cast<unsigned long>(p[1]) << 16) |
          (static_cast<unsigned long>(p[2]) << 8) | p[3];
 }
 
-// Whether the file starts as a PNG image of a size we are willing to decode;
-// sets the SDL error when not. The file is left at its start.
-bool AcceptablePngHeader(SDL_RWops* file) {
+// Whether the first `got` bytes of a file (`read_error`: errno after reading
+// them) start a PNG image of a size we are willing to decode; when not, says
+// why in `reason`.
+bool AcceptablePngHeader(const Uint8* head, int got, int read_error, char (&reason)[128]) {
   static const Uint8 kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  Uint8 head[24];  // signature, then the IHDR chunk's length, type, width, height
-  errno = 0;
-  const int got = SDL_RWread(file, head, 1, sizeof head);
-  const int read_error = errno;  // a directory opens, but reading it fails
-  SDL_RWseek(file, 0, RW_SEEK_SET);
-  char reason[128];
-  if (got != static_cast<int>(sizeof head) || std::memcmp(head, kSignature, 8) != 0 ||
-      std::memcmp(head + 12, "IHDR", 4) != 0) {
+  if (got != kPngHeaderSize || std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) {
     std::snprintf(reason, sizeof reason, "%s",
                   got <= 0 && read_error != 0 ? std::strerror(read_error) : "not a PNG image");
-    SDL_SetError("%s", reason);
     return false;
   }
   const unsigned long width = BigEndian32(head + 16), height = BigEndian32(head + 20);
   if (width > kMaxSide || height > kMaxSide) {
     std::snprintf(reason, sizeof reason, "the image claims %lux%lu pixels, more than the %lux%lu we accept",
                   width, height, kMaxSide, kMaxSide);
-    SDL_SetError("%s", reason);
     return false;
   }
   return true;
+}
+
+#ifndef __EMSCRIPTEN__
+// The same for an open file, which is left at its start; sets the SDL error
+// when the file will not do.
+bool AcceptablePngHeader(SDL_RWops* file) {
+  Uint8 head[kPngHeaderSize];
+  errno = 0;
+  const int got = SDL_RWread(file, head, 1, sizeof head);
+  const int read_error = errno;  // a directory opens, but reading it fails
+  SDL_RWseek(file, 0, RW_SEEK_SET);
+  char reason[128];
+  if (AcceptablePngHeader(head, got, read_error, reason)) return true;
+  SDL_SetError("%s", reason);
+  return false;
 }
 
 // libpng tells stderr what went wrong before SDL_image sums it up as "Error
@@ -100,6 +109,7 @@ SDL_Surface* DecodePng(SDL_RWops* file) {
   }
   return nullptr;
 }
+#endif  // !__EMSCRIPTEN__
 
 #ifndef __EMSCRIPTEN__
 // What a file is when it is not a regular file, for the one-line message.
@@ -178,6 +188,7 @@ void Resize(int width, int height) {
   screen = SDL_SetVideoMode(win_width, win_height, 32, SDL_DOUBLEBUF);
 }
 
+#ifndef __EMSCRIPTEN__
 // Our images are PNG files and only the PNG decoder reads them. IMG_Load
 // picks a decoder by content whatever the name or a type string says, so a
 // file swapped for something else would reach decoders we never meant to use.
@@ -198,6 +209,43 @@ SDL_Surface* LoadOrThrow(const std::string& filename) {
   if (image == nullptr) throw AssetError(AssetFailure(filename, SDL_GetError()));
   return image;
 }
+#else
+// In the browser SDL_RWFromFile hands out a number, not a stream, IMG_Load
+// decodes a file by its name (with stb_image, from the page's in-memory
+// files), and SDL_SetError does nothing. So the header is read with stdio,
+// the image loaded by name, and the reason for a failure kept here.
+namespace {
+char loadFailure[128] = "";
+}  // namespace
+
+SDL_Surface* Load(std::string filename) {
+  std::FILE* source = std::fopen(filename.c_str(), "rb");
+  if (source == nullptr) {
+    std::snprintf(loadFailure, sizeof loadFailure, "%s", std::strerror(errno));
+    return nullptr;
+  }
+  Uint8 head[kPngHeaderSize];
+  errno = 0;
+  const int got = static_cast<int>(std::fread(head, 1, sizeof head, source));
+  const int read_error = errno;
+  std::fclose(source);
+  if (!AcceptablePngHeader(head, got, read_error, loadFailure)) return nullptr;
+  SDL_Surface* file = IMG_Load(filename.c_str());
+  if (file == nullptr) {
+    std::snprintf(loadFailure, sizeof loadFailure, "%s", "the PNG image cannot be decoded");
+    return nullptr;
+  }
+  SDL_Surface* converted = SDL_DisplayFormatAlpha(file);
+  SDL_FreeSurface(file);
+  return converted;
+}
+
+SDL_Surface* LoadOrThrow(const std::string& filename) {
+  SDL_Surface* image = Load(filename);
+  if (image == nullptr) throw AssetError(AssetFailure(filename, loadFailure));
+  return image;
+}
+#endif
 
 std::string AssetFailure(const std::string& filename, const std::string& reason) {
   char cwd[4096];

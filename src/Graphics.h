@@ -25,7 +25,8 @@ void Resize(int width, int height);
 // A new surface in display format with alpha, owned by the caller, from a
 // PNG file; null when the file cannot be opened (OpenAsset), is not a PNG
 // image, claims more than 8192 pixels a side or cannot be decoded
-// (SDL_GetError says why).
+// (SDL_GetError says why; in the browser, where it cannot, only
+// LoadOrThrow's message does).
 SDL_Surface* Load(std::string filename);
 // An asset file opened for reading, owned by the caller; null, with the
 // system's reason in SDL_GetError, when it cannot be opened or is anything

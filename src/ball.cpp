@@ -9,6 +9,7 @@
 
 #include "Graphics.h"
 #include "ball_store.h"
+#include "exact_hypot.h"
 
 #include <cmath>
 #include <cstdint>
@@ -24,9 +25,10 @@ constexpr double kDrag = 0.9948;   // multiplies xspeed every frame
 double D(float v) { return static_cast<double>(v); }
 
 // The contact test as it is stated: the float length of the whole-pixel
-// offset (a, b) against the reach r.
+// offset (a, b) against the reach r. hypotf differs between C libraries;
+// this is glibc's, everywhere.
 bool WithinLength(int a, int b, int r) {
-  const float d = hypotf(static_cast<float>(a), static_cast<float>(b));
+  const float d = ExactHypot(static_cast<float>(a), static_cast<float>(b));
   return r >= d;
 }
 

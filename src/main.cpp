@@ -13,6 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#ifdef __EMSCRIPTEN__
+#include "web_loop.h"
+#endif
 
 namespace {
 
@@ -77,6 +80,9 @@ extern "C" int SDL_main(int /*argc*/, char** /*args*/) {
   while (Running) {
     RunFrame(cursor, Running);
     if (QuitWatch::Requested()) Running = false;
+#ifdef __EMSCRIPTEN__
+    web::EndFrame();  // the page's turn to show the frame and take input
+#endif
   }
 
   //--------------------------------------------------------------------------

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The browser build's tests: builds the page and the determinism scene with
+# emscripten, grabs the desktop program's frame for the same input under Xvfb
+# (tests/web/native-frame.sh, alongside), and runs tests/web/page.test.mjs in
+# headless Chromium. A failing frame comparison leaves both pictures in
+# build-web/failures/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh --tests
+scripts/web.sh build
+NODE_PATH=${NODE_PATH:-/usr/share/nodejs} cmake --build build-web -j "$(nproc)" --target tolvane_golden
+
+work=$(mktemp -d)
+native_pid=
+cleanup() {
+  if [ -n "$native_pid" ]; then kill "$native_pid" 2>/dev/null || true; wait "$native_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+tests/web/native-frame.sh "$work/native.rgb" >"$work/native.log" 2>&1 &
+native_pid=$!
+status=0
+TOLVANE_NATIVE_FRAME=$work/native.rgb node --test tests/web/page.test.mjs || status=$?
+native_status=0
+wait "$native_pid" || native_status=$?
+native_pid=
+if [ "$native_status" -ne 0 ]; then
+  cat "$work/native.log" >&2
+  echo "web-test: grabbing the desktop frame failed ($native_status)" >&2
+  status=1
+fi
+exit "$status"

@@ -1,0 +1,44 @@
+// A static file server for the page's tests, on 127.0.0.1 and a free port.
+import { createServer } from 'node:http';
+import { readFile } from 'node:fs/promises';
+import { extname, join, normalize } from 'node:path';
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.wasm': 'application/wasm',
+  '.png': 'image/png',
+  '.TTF': 'font/ttf',
+  '.data': 'application/octet-stream',
+  '.txt': 'text/plain',
+};
+
+// Serves `root`; a path in `missing` (e.g. 'images/ball.png') answers 404,
+// as from a host where that file was not copied, and one in `replace` is
+// served with the given contents instead of its own. Resolves to
+// { url, close }.
+export function serve(root, { missing = [], replace = {} } = {}) {
+  const server = createServer(async (request, response) => {
+    let path = decodeURIComponent(new URL(request.url, 'http://x').pathname).replace(/^\/+/, '');
+    if (path === '' || path.endsWith('/')) path += 'index.html';
+    path = normalize(path);
+    if (path.startsWith('..') || missing.includes(path)) {
+      response.writeHead(404).end('not found');
+      return;
+    }
+    try {
+      const body = path in replace ? replace[path] : await readFile(join(root, path));
+      response.writeHead(200, { 'Content-Type': TYPES[extname(path)] || 'application/octet-stream' });
+      response.end(body);
+    } catch {
+      response.writeHead(404).end('not found');
+    }
+  });
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      resolve({ url: `http://127.0.0.1:${port}/`, close: () => new Promise((done) => server.close(done)) });
+    });
+  });
+}

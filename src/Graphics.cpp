@@ -124,17 +124,8 @@ const char* KindOf(mode_t mode) {
 
 }  // namespace
 
+#ifndef __EMSCRIPTEN__
 SDL_RWops* OpenAsset(const std::string& filename) {
-#ifdef __EMSCRIPTEN__
-  // The web build's files are preloaded into memory: no open can block there.
-  errno = 0;
-  std::FILE* stream = std::fopen(filename.c_str(), "rb");
-  if (stream == nullptr) {
-    SDL_SetError("%s", std::strerror(errno != 0 ? errno : ENOENT));
-    return nullptr;
-  }
-  return SDL_RWFromFP(stream, 1);
-#else
   // Without O_NONBLOCK, opening a named pipe waits for a writer that may
   // never come, and the window would hang black with Escape unheard. The
   // flag makes every open return at once; fstat then tells what was opened,
@@ -165,8 +156,8 @@ SDL_RWops* OpenAsset(const std::string& filename) {
   SDL_RWops* file = SDL_RWFromFP(stream, 1);
   if (file == nullptr) std::fclose(stream);
   return file;
-#endif
 }
+#endif
 
 SDL_Surface* screen = nullptr;
 int win_width = 0;

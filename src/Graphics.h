@@ -31,7 +31,11 @@ SDL_Surface* Load(std::string filename);
 // An asset file opened for reading, owned by the caller; null, with the
 // system's reason in SDL_GetError, when it cannot be opened or is anything
 // but a regular file (a directory, a named pipe, a device). Never blocks.
+// Not in the browser, whose files are in memory and whose SDL reads no
+// stream of ours.
+#ifndef __EMSCRIPTEN__
 SDL_RWops* OpenAsset(const std::string& filename);
+#endif
 // Load, but a failure throws AssetError instead of returning null.
 SDL_Surface* LoadOrThrow(const std::string& filename);
 // "tolvane: cannot load <file> (working directory <cwd>): <reason>"

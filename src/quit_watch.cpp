@@ -9,6 +9,7 @@ namespace QuitWatch {
 
 namespace {
 
+#ifndef __EMSCRIPTEN__
 // Set from SDL's event pump, and from its signal handler on SIGINT/SIGTERM.
 std::atomic<bool> requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
@@ -25,5 +26,14 @@ int SDLCALL Note(const SDL_Event* event) {
 void Start() { SDL_SetEventFilter(Note); }
 
 bool Requested() { return requested.load(); }
+#else
+}  // namespace
+
+// The browser's SDL keeps every event the page hands it: none is dropped, so
+// the queue alone carries every quit request.
+void Start() {}
+
+bool Requested() { return false; }
+#endif
 
 }  // namespace QuitWatch

@@ -5,10 +5,12 @@
 #include "Graphics.h"
 #include "Text.h"
 #include "ball.h"
+#include "command_line.h"
 #include "mouse.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 SDL_Surface* Background = nullptr;
 
@@ -108,10 +110,12 @@ void RunFrame(Mouse* cursor, bool& Running) {
   FPS::FPS_Cap();
 }
 
-extern "C" int SDL_main(int /*argc*/, char** /*args*/) {
+extern "C" int SDL_main(int argc, char** args) {
   //--------------------------------------------------------------------------
   // Initialization
   //--------------------------------------------------------------------------
+  // `--help` and `--version` need no display; every other argument is ignored.
+  if (const std::optional<int> answered = CommandLine::Answer(argc, args)) return *answered;
   if (SDL_Init(SDL_INIT_EVERYTHING) < 0) {
     std::fprintf(stderr, "tolvane: cannot start SDL: %s\n", SDL_GetError());
     return 1;

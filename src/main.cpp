@@ -122,6 +122,7 @@ extern "C" int SDL_main(int argc, char** args) {
   }
   std::atexit(SDL_Quit);
   SDL_ShowCursor(SDL_DISABLE);  // our own pointer image takes its place
+  Graphics::SetWindowIcon();
   Graphics::Init();
   if (Graphics::screen == nullptr) {
     std::fprintf(stderr, "tolvane: cannot open the 800x600 window: %s\n", SDL_GetError());

@@ -565,9 +565,12 @@ TEST(DebianPackage, InstallsWithAptRunsFromAnotherDirectoryAndRemovesCleanly) {
   const fs::path home = scratch.path() / "home";
   fs::create_directory(home);
   PlayOnce("/usr/games/tolvane", home, "/usr/share/games/tolvane");
-  // man finds the page by the command's name.
-  const Outcome manual = Shell("man -w tolvane");
-  EXPECT_EQ(Trimmed(manual.output), "/usr/share/man/man6/tolvane.6.gz");
+  // man finds the page by the command's name, unless dpkg is told to leave
+  // manual pages out (as minimal container images are).
+  if (Shell("grep -rqs 'path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d").status != 0) {
+    const Outcome manual = Shell("man -w tolvane");
+    EXPECT_EQ(Trimmed(manual.output), "/usr/share/man/man6/tolvane.6.gz");
+  }
 
   const Outcome remove = Shell("DEBIAN_FRONTEND=noninteractive apt-get remove -y tolvane");
   EXPECT_EQ(remove.status, 0) << remove.output;

@@ -205,11 +205,13 @@ struct Streams {
 };
 
 // Runs a command line in `dir` with no display and no SDL video driver set
-// (`settings` may set some again), its standard output and error apart.
+// (`settings` may set some again), its standard output and error apart. A
+// game that starts anyway may find SDL's dummy driver and play unseen: it is
+// stopped after ten seconds (status 124).
 Streams WithoutDisplay(const std::string& command, const fs::path& dir, const std::string& settings = "") {
   const fs::path err = dir / "stderr.txt";
-  const Outcome run = Shell("(cd " + Quote(dir.string()) + " && env -u DISPLAY -u SDL_VIDEODRIVER " + settings + " " +
-                            command + " 2>" + Quote(err.string()) + ")");
+  const Outcome run = Shell("(cd " + Quote(dir.string()) + " && timeout -k 1 10 env -u DISPLAY -u SDL_VIDEODRIVER " +
+                            settings + " " + command + " 2>" + Quote(err.string()) + ")");
   return {run.status, run.output, Contents(err)};
 }
 

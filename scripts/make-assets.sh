@@ -4,12 +4,13 @@
 #   images/background.png  800x600, opaque: the whole window, drawn first every frame
 #   images/ball.png        30x30, transparent outside a shaded disc of diameter 30
 #   images/cursor.png      pointer arrow; its tip, the hot spot, is pixel (0,0)
-#   images/icon.png        64x64 icon for a desktop entry
+#   images/icon.svg        the scalable icon, a ball on a rounded square
+#   images/icon-N.png      the icon rendered at N = 16, 32, 48, 64, 128 and 256 pixels
 #   Fonts/IMPACT.TTF       DejaVu Sans Condensed Bold (the name is the one the game opens)
 #   Fonts/LICENSE-DejaVu.txt
 #
-# Needs ImageMagick's `convert` and Debian's fonts-dejavu-core. Can be run from
-# any directory. Every output is byte-for-byte the same on each run: no time
+# Needs ImageMagick's `convert`, librsvg's `rsvg-convert` and Debian's
+# fonts-dejavu-core. Can be run from any directory. Every output is byte-for-byte the same on each run: no time
 # stamps or other varying metadata go into the PNG files.
 set -euo pipefail
 
@@ -23,11 +24,12 @@ dejavu_copyright=/usr/share/doc/fonts-dejavu-core/copyright
 
 missing=()
 command -v convert >/dev/null 2>&1 || missing+=("ImageMagick's convert")
+command -v rsvg-convert >/dev/null 2>&1 || missing+=("rsvg-convert")
 [[ -f $dejavu_font ]] || missing+=("$dejavu_font")
 [[ -f $dejavu_copyright ]] || missing+=("$dejavu_copyright")
 if ((${#missing[@]} > 0)); then
     printf 'make-assets.sh: not found: %s\n' "${missing[@]}" >&2
-    echo 'Install them with:  apt-get install imagemagick fonts-dejavu-core' >&2
+    echo 'Install them with:  apt-get install imagemagick librsvg2-bin fonts-dejavu-core' >&2
     exit 1
 fi
 
@@ -129,16 +131,35 @@ done
 convert "$work/cursor.xpm" -depth 8 "${png_out[@]}" PNG32:"$images_dir/cursor.png"
 
 # --- Icon: the ball with a soft shadow on a rounded square of the background's
-# colours, drawn at 8x (512x512) and averaged down to 64x64.
-sphere 304 1.00 0.52 0.27 "$work/icon-ball.miff"
-convert -size 512x512 gradient:'#30407a-#2b8a8f' -alpha set \
-    \( -size 512x512 xc:none -fill white -draw 'roundrectangle 16,16 495,495 96,96' \) \
-    -compose DstIn -composite \
-    \( -size 512x512 xc:none -fill 'rgba(0,0,0,0.35)' -draw 'ellipse 256,420 120,26 0,360' \) \
-    -compose Over -composite \
-    "$work/icon-ball.miff" -geometry +104+88 -compose Over -composite \
-    -scale 64x64 -background none -alpha background \
-    -depth 8 "${png_out[@]}" PNG32:"$images_dir/icon.png"
+# colours. The SVG is the scalable icon; the PNGs are rendered from it at the
+# sizes desktops look for, and icon-64.png is also the window's own icon.
+cat > "$images_dir/icon.svg" <<'SVG'
+<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="512" height="512" viewBox="0 0 512 512">
+  <title>Tolvane</title>
+  <defs>
+    <linearGradient id="sky" x1="0" y1="0" x2="0" y2="1">
+      <stop offset="0" stop-color="#30407a"/>
+      <stop offset="1" stop-color="#2b8a8f"/>
+    </linearGradient>
+    <radialGradient id="ball" cx="0.5" cy="0.5" r="0.5" fx="0.34" fy="0.3">
+      <stop offset="0" stop-color="#fff1e4"/>
+      <stop offset="0.12" stop-color="#ffb27e"/>
+      <stop offset="0.55" stop-color="#f47a3e"/>
+      <stop offset="0.9" stop-color="#b9501f"/>
+      <stop offset="1" stop-color="#9a4119"/>
+    </radialGradient>
+  </defs>
+  <rect x="16" y="16" width="480" height="480" rx="96" ry="96" fill="url(#sky)"/>
+  <ellipse cx="256" cy="420" rx="120" ry="26" fill="#000000" fill-opacity="0.35"/>
+  <circle cx="256" cy="240" r="152" fill="url(#ball)"/>
+</svg>
+SVG
+icon_sizes=(16 32 48 64 128 256)
+for size in "${icon_sizes[@]}"; do
+    rsvg-convert -w "$size" -h "$size" -o "$work/icon-$size.png" "$images_dir/icon.svg"
+    convert "$work/icon-$size.png" -depth 8 "${png_out[@]}" PNG32:"$images_dir/icon-$size.png"
+done
 
 # --- Font: DejaVu Sans Condensed Bold under the file name the game opens, and
 # its licence (the header and font section of Debian's copyright file).
@@ -148,7 +169,9 @@ sed '/^Files: debian\//,$d' "$dejavu_copyright" | sed -e :a -e '/^\n*$/{$d;N;ba'
     > "$fonts_dir/LICENSE-DejaVu.txt"
 
 echo "Wrote:"
+icon_files=()
+for size in "${icon_sizes[@]}"; do icon_files+=("$images_dir/icon-$size.png"); done
 for f in "$images_dir"/background.png "$images_dir"/ball.png "$images_dir"/cursor.png \
-         "$images_dir"/icon.png "$fonts_dir"/IMPACT.TTF "$fonts_dir"/LICENSE-DejaVu.txt; do
+         "$images_dir"/icon.svg "${icon_files[@]}" "$fonts_dir"/IMPACT.TTF "$fonts_dir"/LICENSE-DejaVu.txt; do
     echo "  ${f#"$repo_root"/}"
 done

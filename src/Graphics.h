@@ -19,6 +19,13 @@ struct AssetError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The window's icon, shown by window managers and task bars.
+constexpr const char* kWindowIcon = "images/icon-64.png";
+
+// Gives the window the icon in kWindowIcon. Call between SDL_Init and Init:
+// SDL takes the icon when the window opens. The icon is no start-up asset:
+// if it cannot be read, the window simply has none, and nothing is said.
+void SetWindowIcon();
 void Init();
 void Resize(int width, int height);
 

@@ -5,6 +5,7 @@
 #include "Graphics.h"
 #include "Text.h"
 #include "ball.h"
+#include "command_line.h"
 #include "display_check.h"
 #include "frame.h"
 #include "mouse.h"
@@ -12,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #ifdef __EMSCRIPTEN__
 #include "web_loop.h"
@@ -30,10 +32,12 @@ void RequireFonts() {
 
 }  // namespace
 
-extern "C" int SDL_main(int /*argc*/, char** /*args*/) {
+extern "C" int SDL_main(int argc, char** args) {
   //--------------------------------------------------------------------------
   // Initialization
   //--------------------------------------------------------------------------
+  // `--help` and `--version` need no display; every other argument is ignored.
+  if (const std::optional<int> answered = CommandLine::Answer(argc, args)) return *answered;
   // The game makes no sound, but every subsystem is started; a machine
   // without a sound card would have ALSA complain on stderr at every start.
   setenv("SDL_AUDIODRIVER", "dummy", 0);  // a driver the user chose stays
@@ -49,6 +53,7 @@ extern "C" int SDL_main(int /*argc*/, char** /*args*/) {
   }
   QuitWatch::Start();
   SDL_ShowCursor(SDL_DISABLE);  // our own pointer image takes its place
+  Graphics::SetWindowIcon();
   Graphics::Init();
   if (Graphics::screen == nullptr) {
     std::fprintf(stderr, "tolvane: cannot open the 800x600 window: %s\n", SDL_GetError());

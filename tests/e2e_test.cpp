@@ -353,6 +353,45 @@ TEST_F(EndToEndWindow, SystemPointerIsHidden) {
   EXPECT_FALSE(visible(xsession::PointerImage(display_)));
 }
 
+// Task bars and window switchers show the window's _NET_WM_ICON: the game's
+// own icon, pixel for pixel.
+TEST_F(EndToEndWindow, CarriesTheGameIconForTaskBars) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  const std::optional<Picture> icon = xsession::WindowIcon(display_, window_);
+  ASSERT_TRUE(icon.has_value()) << "the window has no _NET_WM_ICON";
+  const Picture expected = xsession::LoadImage(kRoot + "/images/icon-64.png");
+  ASSERT_EQ(icon->width, expected.width);
+  ASSERT_EQ(icon->height, expected.height);
+  int differing = 0;
+  for (int y = 0; y < icon->height; ++y) {
+    for (int x = 0; x < icon->width; ++x) {
+      const Rgba got = icon->At(x, y), want = expected.At(x, y);
+      // Where a pixel is fully transparent its colour does not matter.
+      if (got.a != want.a || (want.a != 0 && !xsession::SameColour(got, want))) ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0) << "pixels of the window's icon that differ from images/icon-64.png";
+}
+
+// The icon is no start-up asset: without its file the game plays as ever,
+// with no icon of ours and without a word.
+TEST_F(EndToEndWindow, WithoutItsIconFileTheGameStillRunsAndSaysNothing) {
+  AssetCopy assets;
+  fs::remove(assets.dir() / "images/icon-64.png");
+  ASSERT_NO_FATAL_FAILURE(Launch(assets.dir().string()));
+  const std::optional<Picture> icon = xsession::WindowIcon(display_, window_);
+  const Picture ours = xsession::LoadImage(kRoot + "/images/icon-64.png");
+  EXPECT_FALSE(icon && icon->width == ours.width && icon->height == ours.height)
+      << "a 64x64 icon from nowhere";
+  // Frames still come, and the keys reach the window under the pointer.
+  ASSERT_NO_FATAL_FAILURE(MovePointerAndWait({400, 300}));
+  Key("Escape");
+  const std::optional<xsession::Ending> ending = program_->WaitForExit(1s);
+  ASSERT_TRUE(ending.has_value()) << "still running a second after Escape";
+  EXPECT_TRUE(ending->Exited() && ending->Code() == 0) << ending->Describe();
+  EXPECT_EQ(program_->Stderr(), "");
+}
+
 // ---------------------------------------------------------------------------
 // Balls
 

@@ -39,6 +39,8 @@ const std::string kProgram = TOLVANE_PROGRAM;
 const std::string kCmake = TOLVANE_CMAKE;
 const std::string kCpack = TOLVANE_CPACK;
 const std::string kVersion = TOLVANE_VERSION;
+const std::string kAppId = TOLVANE_APP_ID;
+const int kIconSizes[] = {16, 32, 48, 64, 128, 256};
 
 class XServerEnvironment : public testing::Environment {
  public:
@@ -86,28 +88,44 @@ struct ScratchDir : support::ScratchDir {
 };
 
 // What an install puts under its prefix, and where each file comes from in
-// the source tree ("" for the two that are built).
+// the source tree ("" for those that are built).
 struct InstalledFile {
-  const char* path;
-  const char* source;
+  std::string path;
+  std::string source;
   bool executable;
 };
-const InstalledFile kInstalled[] = {
-    {"bin/tolvane", "", true},
-    {"libexec/tolvane/tolvane", "", true},
-    {"share/tolvane/images/background.png", "images/background.png", false},
-    {"share/tolvane/images/ball.png", "images/ball.png", false},
-    {"share/tolvane/images/cursor.png", "images/cursor.png", false},
-    {"share/tolvane/Fonts/IMPACT.TTF", "Fonts/IMPACT.TTF", false},
-    {"share/tolvane/Fonts/LICENSE-DejaVu.txt", "Fonts/LICENSE-DejaVu.txt", false},
-    {"share/tolvane/Fonts/README.md", "Fonts/README.md", false},
-    {"share/applications/tolvane.desktop", "packaging/tolvane.desktop", false},
-    {"share/icons/hicolor/64x64/apps/tolvane.png", "images/icon.png", false},
-};
 
-std::set<std::string> InstalledPaths(const std::string& prefix) {
+std::vector<InstalledFile> Installed() {
+  std::vector<InstalledFile> files = {
+      {"bin/tolvane", "", true},
+      {"libexec/tolvane/tolvane", "", true},
+      {"share/games/tolvane/images/background.png", "images/background.png", false},
+      {"share/games/tolvane/images/ball.png", "images/ball.png", false},
+      {"share/games/tolvane/images/cursor.png", "images/cursor.png", false},
+      {"share/games/tolvane/images/icon-64.png", "images/icon-64.png", false},
+      {"share/games/tolvane/Fonts/IMPACT.TTF", "Fonts/IMPACT.TTF", false},
+      {"share/applications/" + kAppId + ".desktop", "packaging/" + kAppId + ".desktop", false},
+      {"share/metainfo/" + kAppId + ".metainfo.xml", "", false},
+      {"share/icons/hicolor/scalable/apps/tolvane.svg", "images/icon.svg", false},
+      {"share/man/man6/tolvane.6.gz", "", false},
+      {"share/doc/tolvane/copyright", "", false},
+      {"share/doc/tolvane/changelog.gz", "", false},
+  };
+  for (int size : kIconSizes) {
+    const std::string n = std::to_string(size);
+    files.push_back({"share/icons/hicolor/" + n + "x" + n + "/apps/tolvane.png", "images/icon-" + n + ".png", false});
+  }
+  return files;
+}
+
+// The package has the command where Debian keeps those of games.
+std::string PackagePath(const std::string& path) {
+  return path.rfind("bin/", 0) == 0 ? "games/" + path.substr(4) : path;
+}
+
+std::set<std::string> InstalledPaths(const std::string& prefix, bool package = false) {
   std::set<std::string> paths;
-  for (const InstalledFile& file : kInstalled) paths.insert(prefix + file.path);
+  for (const InstalledFile& file : Installed()) paths.insert(prefix + (package ? PackagePath(file.path) : file.path));
   return paths;
 }
 
@@ -143,6 +161,9 @@ void PlayOnce(const std::string& launcher, const fs::path& cwd, const fs::path& 
   ASSERT_NE(window, 0u) << "no Tolvane window from " << launcher << " started in " << cwd << "\nstderr: "
                         << program.Stderr();
 
+  // The window's icon comes from the data directory too.
+  EXPECT_TRUE(xsession::WindowIcon(display, window).has_value()) << "the window has no icon";
+
   // The pointer image drawn at the spot shows that frames are coming.
   const int x = 400, y = 200;
   const xsession::Geometry g = xsession::WindowGeometry(display, window);
@@ -177,6 +198,90 @@ void PlayOnce(const std::string& launcher, const fs::path& cwd, const fs::path& 
 }
 
 // ---------------------------------------------------------------------------
+// --help and --version: answered without a display, without SDL starting.
+
+struct Streams {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs a command line in `dir` with no display and no SDL video driver set
+// (`settings` may set some again), its standard output and error apart. A
+// game that starts anyway may find SDL's dummy driver and play unseen: it is
+// stopped after ten seconds (status 124).
+Streams WithoutDisplay(const std::string& command, const fs::path& dir, const std::string& settings = "") {
+  const fs::path err = dir / "stderr.txt";
+  const Outcome run = Shell("(cd " + Quote(dir.string()) + " && timeout -k 1 10 env -u DISPLAY -u SDL_VIDEODRIVER " +
+                            settings + " " + command + " 2>" + Quote(err.string()) + ")");
+  return {run.status, run.output, Contents(err)};
+}
+
+void ExpectHelp(const std::string& help) {
+  EXPECT_EQ(help.rfind("Usage: tolvane [--help | --version]\n", 0), 0u) << help;
+  // The game, its controls, its files, the environment, the exit status.
+  for (const char* text : {"ball", "left click", "right click", "Escape", "images/background.png", "Fonts/IMPACT.TTF",
+                           "working directory", "share/games/tolvane", "DISPLAY", "SDL_VIDEODRIVER", "Exit status"}) {
+    EXPECT_NE(help.find(text), std::string::npos) << "the help does not mention " << text;
+  }
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+}
+
+enum class Says { Version, Help, Nothing };
+
+struct CommandCase {
+  const char* name;
+  const char* arguments;  // shell words, redirections included
+  const char* settings;   // environment set for the run
+  int status;
+  Says out;
+  const char* err_start;  // what stderr starts with ("" for nothing at all)
+};
+
+const CommandCase kCommandCases[] = {
+    {"Version", "--version", "", 0, Says::Version, ""},
+    {"Help", "--help", "", 0, Says::Help, ""},
+    {"HelpAfterAnotherArgument", "--frobnicate --help", "", 0, Says::Help, ""},
+    {"FirstOfTheTwoAnswers", "--version --help", "", 0, Says::Version, ""},
+    {"VersionOntoAFullDisk", "--version >/dev/full", "", 1, Says::Nothing,
+     "tolvane: cannot write the version: No space left on device\n"},
+    // Anything else starts the game, which here finds none of its files.
+    {"OtherArgumentsAreIgnored", "-h --versions help", "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy", 1, Says::Nothing,
+     "tolvane: cannot load "},
+};
+
+void PrintTo(const CommandCase& c, std::ostream* out) { *out << "tolvane " << c.arguments; }
+
+class CommandLine : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(CommandLine, AnswersHelpAndVersionWithoutADisplay) {
+  const CommandCase& c = GetParam();
+  ScratchDir scratch;
+  const Streams run = WithoutDisplay(Quote(kProgram) + " " + c.arguments, scratch.path(), c.settings);
+  EXPECT_EQ(run.status, c.status) << run.err;
+  switch (c.out) {
+    case Says::Version:
+      EXPECT_EQ(run.out, "tolvane " + kVersion + "\n");
+      break;
+    case Says::Help:
+      ExpectHelp(run.out);
+      break;
+    case Says::Nothing:
+      EXPECT_EQ(run.out, "");
+      break;
+  }
+  if (*c.err_start == '\0') {
+    EXPECT_EQ(run.err, "");
+  } else {
+    EXPECT_EQ(run.err.rfind(c.err_start, 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "one line: " << run.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, testing::ValuesIn(kCommandCases),
+                         [](const testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
 // cmake --install
 
 class InstalledTree : public testing::Test {
@@ -191,37 +296,82 @@ class InstalledTree : public testing::Test {
   fs::path prefix_;
 };
 
-TEST_F(InstalledTree, HoldsTheGameItsAssetsTheMenuEntryAndTheIconAndNothingElse) {
+TEST_F(InstalledTree, HoldsTheGameItsAssetsMenuEntryMetadataIconsManualAndLicencesAndNothingElse) {
   std::set<std::string> found;
   for (const auto& entry : fs::recursive_directory_iterator(prefix_))
     if (!entry.is_directory()) found.insert(fs::relative(entry.path(), prefix_).string());
   EXPECT_EQ(found, InstalledPaths(""));
 
-  for (const InstalledFile& file : kInstalled) {
+  for (const InstalledFile& file : Installed()) {
     SCOPED_TRACE(file.path);
     const fs::path installed = prefix_ / file.path;
     ASSERT_TRUE(fs::is_regular_file(installed));
+    const fs::perms others = fs::status(installed).permissions() & fs::perms::others_all;
+    EXPECT_EQ(others, file.executable ? fs::perms::others_read | fs::perms::others_exec : fs::perms::others_read);
     EXPECT_EQ(access(installed.c_str(), X_OK) == 0, file.executable);
-    if (*file.source != '\0') {
+    if (!file.source.empty()) {
       EXPECT_TRUE(Contents(installed) == Contents(fs::path(kSourceDir) / file.source)) << "not a copy of " << file.source;
     }
   }
   EXPECT_TRUE(Contents(prefix_ / "libexec/tolvane/tolvane") == Contents(kProgram)) << "not the game that was built";
   EXPECT_EQ(Contents(prefix_ / "bin/tolvane").rfind("#!/bin/sh\n", 0), 0u) << "the launcher is a shell script";
 
-  // The icon theme looks for the icon by its size directory.
-  const Picture icon = xsession::LoadImage((prefix_ / "share/icons/hicolor/64x64/apps/tolvane.png").string());
-  EXPECT_EQ(icon.width, 64);
-  EXPECT_EQ(icon.height, 64);
+  // The icon theme looks for each icon by its size directory.
+  for (int size : kIconSizes) {
+    const std::string n = std::to_string(size);
+    const Picture icon = xsession::LoadImage((prefix_ / ("share/icons/hicolor/" + n + "x" + n + "/apps/tolvane.png")).string());
+    EXPECT_EQ(icon.width, size);
+    EXPECT_EQ(icon.height, size);
+  }
+  // The licences: ours and the font's, in Debian's machine-readable format.
+  const std::string copyright = Contents(prefix_ / "share/doc/tolvane/copyright");
+  EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
+  for (const char* text : {"License: Expat", "Files: Fonts/IMPACT.TTF", "License: bitstream-vera"}) {
+    EXPECT_NE(copyright.find(text), std::string::npos) << text;
+  }
 }
 
-TEST_F(InstalledTree, DesktopEntryIsValidAndNamesTheLauncherAndTheIcon) {
-  const fs::path entry = prefix_ / "share/applications/tolvane.desktop";
-  const Outcome check = Shell("desktop-file-validate " + Quote(entry.string()));
-  ASSERT_NE(check.status, 127) << "desktop-file-validate is missing: apt-get install desktop-file-utils";
-  EXPECT_EQ(check.status, 0) << check.output;
-  EXPECT_EQ(check.output, "");
+// Reads a gzipped file through zcat.
+std::string Unzipped(const fs::path& file) {
+  const Outcome unzip = Shell("zcat " + Quote(file.string()));
+  if (unzip.status != 0) throw std::runtime_error("zcat " + file.string() + ": " + unzip.output);
+  return unzip.output;
+}
 
+TEST_F(InstalledTree, MenuEntryMetadataAndManualPassTheirValidators) {
+  const fs::path entry = prefix_ / ("share/applications/" + kAppId + ".desktop");
+  const fs::path metainfo = prefix_ / ("share/metainfo/" + kAppId + ".metainfo.xml");
+  const fs::path manual = prefix_ / "share/man/man6/tolvane.6.gz";
+
+  const Outcome desktop = Shell("desktop-file-validate " + Quote(entry.string()));
+  ASSERT_NE(desktop.status, 127) << "desktop-file-validate is missing: apt-get install desktop-file-utils";
+  EXPECT_EQ(desktop.status, 0) << desktop.output;
+  EXPECT_EQ(desktop.output, "");
+
+  // Not even a pedantic remark: the only line is the verdict.
+  const Outcome appstream = Shell("appstreamcli validate --pedantic --no-net --no-color " + Quote(metainfo.string()));
+  ASSERT_NE(appstream.status, 127) << "appstreamcli is missing: apt-get install appstream";
+  EXPECT_EQ(appstream.status, 0) << appstream.output;
+  EXPECT_EQ(Trimmed(appstream.output), "\u2714 Validation was successful.");
+
+  // groff -ww turns on every warning; -z checks without printing.
+  const fs::path page = scratch_.path() / "tolvane.6";
+  std::ofstream(page) << Unzipped(manual);
+  const Outcome groff = Shell("groff -ww -z -man " + Quote(page.string()));
+  ASSERT_NE(groff.status, 127) << "groff is missing: apt-get install groff";
+  EXPECT_EQ(groff.status, 0) << groff.output;
+  EXPECT_EQ(groff.output, "");
+  const Outcome man = Shell("MANWIDTH=80 man --warnings -l " + Quote(manual.string()) + " >/dev/null");
+  EXPECT_EQ(man.status, 0) << man.output;
+  EXPECT_EQ(man.output, "");
+
+  // What the three say of the game agrees: the menu entry the metadata
+  // launches, the version, the command and the icon.
+  const std::string xml = Contents(metainfo);
+  EXPECT_NE(xml.find("<id>" + kAppId + "</id>"), std::string::npos);
+  EXPECT_NE(xml.find("<launchable type=\"desktop-id\">" + kAppId + ".desktop</launchable>"), std::string::npos);
+  EXPECT_NE(xml.find("<release version=\"" + kVersion + "\""), std::string::npos);
+  EXPECT_NE(Unzipped(manual).find("\"tolvane " + kVersion + "\""), std::string::npos) << "the manual's version";
   std::string exec, icon;
   std::istringstream lines(Contents(entry));
   for (std::string line; std::getline(lines, line);) {
@@ -230,7 +380,8 @@ TEST_F(InstalledTree, DesktopEntryIsValidAndNamesTheLauncherAndTheIcon) {
   }
   // Menus run Exec through PATH, where bin/ of the prefix is.
   EXPECT_EQ(exec, "tolvane");
-  EXPECT_TRUE(fs::is_regular_file(prefix_ / "bin" / exec.substr(0, exec.find(' '))));
+  EXPECT_TRUE(fs::is_regular_file(prefix_ / "bin" / exec));
+  EXPECT_TRUE(fs::is_regular_file(prefix_ / "share/icons/hicolor/scalable/apps" / (icon + ".svg"))) << icon;
   EXPECT_TRUE(fs::is_regular_file(prefix_ / "share/icons/hicolor/64x64/apps" / (icon + ".png"))) << icon;
 }
 
@@ -242,7 +393,35 @@ TEST_F(InstalledTree, LauncherStartsTheGameFromAnotherDirectoryAfterTheTreeIsMov
   const fs::path home = scratch_.path() / "home";
   fs::create_directory(home);
   fs::create_symlink(moved / "bin/tolvane", home / "tolvane");
-  PlayOnce((home / "tolvane").string(), home, moved / "share/tolvane");
+  PlayOnce((home / "tolvane").string(), home, moved / "share/games/tolvane");
+}
+
+// The documented way back: every file the install wrote is in the manifest,
+// and removing what it lists leaves no file behind.
+TEST_F(InstalledTree, ManifestListsEveryFileSoThatRemovingThemUninstalls) {
+  const fs::path manifest = fs::path(kBuildDir) / "install_manifest.txt";
+  std::set<std::string> listed;
+  std::istringstream lines(Contents(manifest));
+  for (std::string line; std::getline(lines, line);) listed.insert(line);
+  EXPECT_EQ(listed, InstalledPaths(prefix_.string() + "/"));
+
+  const Outcome remove = Shell("xargs -d '\\n' rm -f < " + Quote(manifest.string()));
+  ASSERT_EQ(remove.status, 0) << remove.output;
+  for (const auto& entry : fs::recursive_directory_iterator(prefix_)) {
+    EXPECT_TRUE(entry.is_directory()) << entry.path() << " is left behind";
+  }
+}
+
+TEST_F(InstalledTree, LauncherPassesItsArgumentsToTheGame) {
+  const std::string launcher = Quote((prefix_ / "bin/tolvane").string());
+  const Streams version = WithoutDisplay(launcher + " --version", scratch_.path());
+  EXPECT_EQ(version.status, 0) << version.err;
+  EXPECT_EQ(version.out, "tolvane " + kVersion + "\n");
+  EXPECT_EQ(version.err, "");
+  const Streams help = WithoutDisplay(launcher + " 'two words' --help", scratch_.path());
+  EXPECT_EQ(help.status, 0) << help.err;
+  ExpectHelp(help.out);
+  EXPECT_EQ(help.err, "");
 }
 
 // ---------------------------------------------------------------------------
@@ -298,14 +477,15 @@ TEST(DebianPackage, ShipsTheInstalledTreeUnderUsrAndDeclaresTheLibrariesItRunsOn
     if (mode.empty() || mode[0] == 'd') continue;
     SCOPED_TRACE(line);
     EXPECT_EQ(owner, "root/root");
-    const auto listed = std::find_if(std::begin(kInstalled), std::end(kInstalled),
-                                     [&](const InstalledFile& f) { return path == std::string("./usr/") + f.path; });
-    if (listed != std::end(kInstalled)) {
+    const std::vector<InstalledFile> installed = Installed();
+    const auto listed = std::find_if(installed.begin(), installed.end(),
+                                     [&](const InstalledFile& f) { return path == "./usr/" + PackagePath(f.path); });
+    if (listed != installed.end()) {
       EXPECT_EQ(mode, listed->executable ? "-rwxr-xr-x" : "-rw-r--r--");
     }
     files.insert(path);
   }
-  EXPECT_EQ(files, InstalledPaths("./usr/"));
+  EXPECT_EQ(files, InstalledPaths("./usr/", true));
 
   EXPECT_EQ(Field(deb, "Package"), "tolvane");
   EXPECT_EQ(Field(deb, "Version"), kVersion);
@@ -328,6 +508,31 @@ TEST(DebianPackage, ShipsTheInstalledTreeUnderUsrAndDeclaresTheLibrariesItRunsOn
   for (const auto& names : clauses) {
     EXPECT_EQ(std::find(names.begin(), names.end(), "libsdl1.2-compat"), names.end()) << depends;
   }
+}
+
+// Debian's own checks, with the pedantic and the informational tags too:
+// no error, no warning, and no tag but those the package keeps on purpose.
+TEST(DebianPackage, LintianFindsNoErrorNoWarningAndOnlyTheTagsKeptOnPurpose) {
+  ScratchDir scratch;
+  const fs::path deb = BuildPackage(scratch.path());
+  const Outcome lintian = Shell("lintian --pedantic --display-info " + Quote(deb.string()));
+  ASSERT_NE(lintian.status, 127) << "lintian is missing: apt-get install lintian";
+  std::set<std::string> tags;
+  std::istringstream lines(lintian.output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() < 3 || line[1] != ':' || line[2] != ' ') continue;  // e.g. its note on running as root
+    SCOPED_TRACE(line);
+    EXPECT_NE(line[0], 'E');
+    EXPECT_NE(line[0], 'W');
+    std::istringstream words(line);
+    std::string severity, package, tag;
+    words >> severity >> package >> tag;
+    tags.insert(severity + " " + tag);
+  }
+  // The font is shipped with the game and opened from the game's data
+  // directory (the copyright file says why), which lintian notes twice.
+  const std::set<std::string> kept = {"I: font-in-non-font-package", "I: font-outside-font-dir"};
+  EXPECT_EQ(tags, kept) << lintian.output;
 }
 
 // The real thing, on CI only: this installs into the system and removes again.
@@ -362,12 +567,18 @@ TEST(DebianPackage, InstallsWithAptRunsFromAnotherDirectoryAndRemovesCleanly) {
 
   const fs::path home = scratch.path() / "home";
   fs::create_directory(home);
-  PlayOnce("/usr/bin/tolvane", home, "/usr/share/tolvane");
+  PlayOnce("/usr/games/tolvane", home, "/usr/share/games/tolvane");
+  // man finds the page by the command's name, unless dpkg is told to leave
+  // manual pages out (as minimal container images are).
+  if (Shell("grep -rqs 'path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d").status != 0) {
+    const Outcome manual = Shell("man -w tolvane");
+    EXPECT_EQ(Trimmed(manual.output), "/usr/share/man/man6/tolvane.6.gz");
+  }
 
   const Outcome remove = Shell("DEBIAN_FRONTEND=noninteractive apt-get remove -y tolvane");
   EXPECT_EQ(remove.status, 0) << remove.output;
   EXPECT_FALSE(installed());
-  for (const std::string& path : InstalledPaths("/usr/")) {
+  for (const std::string& path : InstalledPaths("/usr/", true)) {
     EXPECT_FALSE(fs::exists(path)) << path << " is left behind";
   }
 }

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <SDL.h>
 #include <SDL_image.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -443,6 +445,31 @@ bool AcceptsCloseRequest(Display* display, Window window) {
   const bool found = std::find(protocols, protocols + count, wanted) != protocols + count;
   XFree(protocols);
   return found;
+}
+
+std::optional<Picture> WindowIcon(Display* display, Window window) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom property = XInternAtom(display, "_NET_WM_ICON", False);
+  if (XGetWindowProperty(display, window, property, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &count, &after,
+                         &data) != Success) {
+    return std::nullopt;
+  }
+  std::unique_ptr<unsigned char, int (*)(void*)> owned(data, XFree);
+  // Format 32 comes as one long an item, whatever the size of a long.
+  const unsigned long* items = reinterpret_cast<const unsigned long*>(data);
+  if (type != XA_CARDINAL || format != 32 || count < 2 || items[0] * items[1] > count - 2) return std::nullopt;
+  Picture icon;
+  icon.width = static_cast<int>(items[0]);
+  icon.height = static_cast<int>(items[1]);
+  for (unsigned long i = 0; i < items[0] * items[1]; ++i) {
+    const unsigned long argb = items[2 + i];
+    icon.pixels.push_back(Rgba{static_cast<std::uint8_t>(argb >> 16), static_cast<std::uint8_t>(argb >> 8),
+                               static_cast<std::uint8_t>(argb), static_cast<std::uint8_t>(argb >> 24)});
+  }
+  return icon;
 }
 
 void SendCloseRequest(Display* display, Window window) {

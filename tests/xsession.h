@@ -142,6 +142,10 @@ Picture Capture(Display* display, Window window);
 
 // Whether the window asks to be told of a close request rather than killed.
 bool AcceptsCloseRequest(Display* display, Window window);
+
+// The window's first _NET_WM_ICON image, the icon that task bars show;
+// nothing when the property is unset or malformed.
+std::optional<Picture> WindowIcon(Display* display, Window window);
 // What a window manager sends when the user closes the window: a
 // WM_PROTOCOLS client message carrying WM_DELETE_WINDOW. Unlike
 // `xdotool windowclose`, it leaves the window in place for the client to act on.

@@ -1,0 +1,25 @@
+// The command line: `--help` and `--version` are answered before SDL starts.
+#ifndef TOLVANE_COMMAND_LINE_H
+#define TOLVANE_COMMAND_LINE_H
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace CommandLine {
+
+// What `tolvane --help` prints: the game, its controls, its files, the
+// environment that matters and the exit status.
+std::string Usage();
+// What `tolvane --version` prints: "tolvane <version>" and a newline.
+std::string Version();
+
+// Answers the first `--help` or `--version` among the arguments on `out` and
+// returns the exit status: 0, or 1 (with one line on stderr) when the answer
+// could not be written. Returns nothing when the game is to start; every
+// other argument is ignored.
+std::optional<int> Answer(int argc, char** argv, std::FILE* out = stdout);
+
+}  // namespace CommandLine
+
+#endif

@@ -37,7 +37,7 @@ bool AcceptablePngHeader(SDL_RWops* file) {
   Uint8 head[24];  // signature, then the IHDR chunk's length, type, width, height
   errno = 0;
   const int got = SDL_RWread(file, head, 1, sizeof head);
-  const int read_error = errno;  // a directory opens, but reading it fails
+  const int read_error = errno;  // e.g. an I/O error of the disk
   SDL_RWseek(file, 0, RW_SEEK_SET);
   char reason[128];
   if (got != static_cast<int>(sizeof head) || std::memcmp(head, kSignature, 8) != 0 ||

@@ -123,11 +123,13 @@ Wait WaitForEnd(Program& program, Millis limit) {
 // The run ended within `limit` with `code` (any non-zero one for -1), by
 // itself rather than by a signal; stderr holds exactly one line, starting
 // with `line` (nothing at all when `line` is empty); and the program used
-// under half the waiting time on the CPU, plus `work` for what it has to do
-// (shut down, or start up and give up): a program that spins takes all of it.
+// less CPU time over the wait than half the limit, plus `work` for what it
+// has to do (shut down, or start up and give up): a program that spins
+// through the limit takes all of it. A prompt end may be busy, as a
+// sanitized program's exit is with its leak check.
 void ExpectPromptEnd(const Wait& wait, int code, const std::string& line, Millis limit, Millis work = 100ms) {
   SCOPED_TRACE(testing::Message() << "stderr: " << wait.errors);
-  EXPECT_LT(wait.cpu.count(), (wait.took / 2 + work).count())
+  EXPECT_LT(wait.cpu.count(), (limit / 2 + work).count())
       << "ms of CPU time over " << wait.took.count() << " ms of waiting";
   ASSERT_TRUE(wait.ending.has_value()) << "still running after " << limit.count() << " ms";
   EXPECT_LE(wait.took.count(), limit.count()) << "ms to end";

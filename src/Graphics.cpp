@@ -2,7 +2,6 @@
 #include "Graphics.h"
 
 #include <SDL_image.h>
-#include <SDL_syswm.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
+#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #endif
@@ -140,7 +140,7 @@ SDL_Surface* ReadPng(const std::string& filename) {
 }
 
 // The window icon as _NET_WM_ICON wants it: width, height, then one ARGB
-// pixel a long, row by row; empty when there is no icon.
+// pixel a long, row by row; empty when there is no icon or once it is set.
 std::vector<unsigned long> icon_property;
 
 std::vector<unsigned long> IconProperty(SDL_Surface* icon) {
@@ -188,6 +188,7 @@ void PublishIcon() {
                   static_cast<int>(icon_property.size()));
   XFlush(display);
   if (info.info.x11.unlock_func != nullptr) info.info.x11.unlock_func();
+  std::vector<unsigned long>().swap(icon_property);  // the server has its copy
 #endif
 }
 #endif  // !__EMSCRIPTEN__

@@ -19,13 +19,6 @@ struct AssetError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The window's icon, shown by window managers and task bars.
-constexpr const char* kWindowIcon = "images/icon-64.png";
-
-// Gives the window the icon in kWindowIcon. Call between SDL_Init and Init:
-// SDL takes the icon when the window opens. The icon is no start-up asset:
-// if it cannot be read, the window simply has none, and nothing is said.
-void SetWindowIcon();
 void Init();
 void Resize(int width, int height);
 
@@ -35,14 +28,6 @@ void Resize(int width, int height);
 // (SDL_GetError says why; in the browser, where it cannot, only
 // LoadOrThrow's message does).
 SDL_Surface* Load(std::string filename);
-// An asset file opened for reading, owned by the caller; null, with the
-// system's reason in SDL_GetError, when it cannot be opened or is anything
-// but a regular file (a directory, a named pipe, a device). Never blocks.
-// Not in the browser, whose files are in memory and whose SDL reads no
-// stream of ours.
-#ifndef __EMSCRIPTEN__
-SDL_RWops* OpenAsset(const std::string& filename);
-#endif
 // Load, but a failure throws AssetError instead of returning null.
 SDL_Surface* LoadOrThrow(const std::string& filename);
 // "tolvane: cannot load <file> (working directory <cwd>): <reason>"

@@ -10,6 +10,7 @@
 #include "frame.h"
 #include "mouse.h"
 #include "quit_watch.h"
+#include "window_icon.h"
 
 #include <cstdio>
 #include <cstdlib>

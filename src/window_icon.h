@@ -1,0 +1,19 @@
+// The window's icon: for SDL, and as the property task bars read on X11.
+#ifndef TOLVANE_WINDOW_ICON_H
+#define TOLVANE_WINDOW_ICON_H
+
+namespace Graphics {
+
+// The window's icon, shown by window managers and task bars.
+constexpr const char* kWindowIcon = "images/icon-64.png";
+
+// Gives the window the icon in kWindowIcon. Call between SDL_Init and Init:
+// SDL takes the icon when the window opens. The icon is no start-up asset:
+// if it cannot be read, the window simply has none, and nothing is said.
+void SetWindowIcon();
+// Once the window is open: sets what SDL itself leaves out of the icon.
+void PublishWindowIcon();
+
+}  // namespace Graphics
+
+#endif

@@ -46,13 +46,6 @@ class XServerEnvironment : public testing::Environment {
 [[maybe_unused]] const testing::Environment* const kServer =
     testing::AddGlobalTestEnvironment(new XServerEnvironment);
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // The program with silent sound and no inherited video driver, unless `env`
 // says otherwise.
 std::unique_ptr<Program> Start(const std::string& cwd, std::vector<std::string> env = {},
@@ -143,7 +136,7 @@ void ExpectPromptEnd(const Wait& wait, int code, const std::string& line, Millis
     EXPECT_EQ(wait.errors, "");
     return;
   }
-  const std::vector<std::string> lines = Lines(wait.errors);
+  const std::vector<std::string> lines = xsession::Lines(wait.errors);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(wait.errors.back(), '\n');
   EXPECT_EQ(lines[0].compare(0, line.size(), line), 0) << "expected a line starting " << line;

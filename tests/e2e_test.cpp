@@ -220,13 +220,6 @@ std::vector<Point> DrawnPath(int mx, int my, int frames) {
   return path;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // The program's own display, silent sound (the machine may have no sound card,
 // and a failing sound driver writes to stderr), and no inherited headless video.
 std::unique_ptr<Program> Start(const std::string& cwd, std::vector<std::string> env = {}) {
@@ -466,7 +459,7 @@ TEST_F(EndToEndBalls, ClicksWhileTheBallImageIsGoneMakeNoBallAndOneComplaint) {
   ASSERT_NO_FATAL_FAILURE(MovePointerAndWait(rest));
   EXPECT_TRUE(BallsIn(Shot()).empty());
   EXPECT_TRUE(program_->Running());
-  const std::vector<std::string> lines = Lines(program_->Stderr());
+  const std::vector<std::string> lines = xsession::Lines(program_->Stderr());
   ASSERT_EQ(lines.size(), 1u) << program_->Stderr();
   EXPECT_NE(lines[0].find("images/ball.png"), std::string::npos) << lines[0];
 
@@ -479,7 +472,7 @@ TEST_F(EndToEndBalls, ClicksWhileTheBallImageIsGoneMakeNoBallAndOneComplaint) {
   ASSERT_EQ(balls.size(), 1u) << "the image is back: a click makes a ball again";
   EXPECT_GT(balls[0].x, 500);
 
-  EXPECT_EQ(Lines(program_->Stderr()).size(), 1u) << program_->Stderr();
+  EXPECT_EQ(xsession::Lines(program_->Stderr()).size(), 1u) << program_->Stderr();
   Key("Escape");
   const std::optional<xsession::Ending> ending = program_->WaitForExit(kReactLimit);
   ASSERT_TRUE(ending.has_value()) << "still running after Escape";
@@ -603,7 +596,7 @@ void ExpectOneLineFailure(Program& program, const std::string& prefix,
   EXPECT_FALSE(ending->Signalled()) << ending->Describe();
   EXPECT_EQ(ending->Code(), 1) << ending->Describe();
   const std::string errors = program.Stderr();
-  const std::vector<std::string> lines = Lines(errors);
+  const std::vector<std::string> lines = xsession::Lines(errors);
   ASSERT_EQ(lines.size(), 1u) << errors;
   EXPECT_EQ(errors.back(), '\n');
   EXPECT_EQ(lines[0].compare(0, prefix.size(), prefix), 0) << "expected a line starting " << prefix << "\ngot " << lines[0];

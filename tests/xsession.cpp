@@ -32,6 +32,13 @@ extern char** environ;
 
 namespace xsession {
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

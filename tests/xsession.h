@@ -19,6 +19,9 @@ struct _XDisplay;
 
 namespace xsession {
 
+// What a program wrote, split into lines without their line ends.
+std::vector<std::string> Lines(const std::string& text);
+
 using Display = ::_XDisplay;
 using Window = unsigned long;  // an X resource id, as Xlib's Window
 

@@ -21,14 +21,7 @@ fi
 source scripts/xvfb-session.sh
 start_xvfb screenshot
 
-# No sound card needed; the window goes to the X server, not a headless driver.
-SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 "$program" 2>"$work/program.log" &
-program_pid=$!
-window=$(timeout 10 xdotool search --sync --name '^Tolvane$' | head -n 1) || {
-  cat "$work/program.log" >&2
-  echo "screenshot: no Tolvane window appeared" >&2
-  exit 1
-}
+start_game screenshot "$program"
 
 # Drops spread over the window, left to right, with a moment between them so
 # that the balls are at different heights when the picture is taken: the

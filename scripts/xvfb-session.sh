@@ -1,6 +1,7 @@
 # Sourced by scripts that run the game in a private X server. Gives them a
 # scratch directory $work, removed on exit together with the X server and the
-# program they started ($program_pid, if they set it), and start_xvfb.
+# program they started ($program_pid, if they set it), start_xvfb and
+# start_game.
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -25,4 +26,18 @@ start_xvfb() {
   done
   [ -s "$work/display" ] || { echo "$1: Xvfb gave no display number" >&2; exit 1; }
   export DISPLAY=":$(head -n 1 "$work/display")"
+}
+
+# start_game NAME PROGRAM: starts the game on that server, with its stderr in
+# $work/program.log, and sets $program_pid and $window (its X window) once
+# the window is there; NAME prefixes the error messages.
+start_game() {
+  # No sound card needed; the window goes to the X server, not a headless driver.
+  SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 "$2" 2>"$work/program.log" &
+  program_pid=$!
+  window=$(timeout 10 xdotool search --sync --name '^Tolvane$' | head -n 1) || {
+    cat "$work/program.log" >&2
+    echo "$1: no Tolvane window appeared" >&2
+    exit 1
+  }
 }

@@ -15,13 +15,7 @@ program=build/src/tolvane
 source scripts/xvfb-session.sh
 start_xvfb native-frame
 
-SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 "$program" 2>"$work/program.log" &
-program_pid=$!
-window=$(timeout 10 xdotool search --sync --name '^Tolvane$' | head -n 1) || {
-  cat "$work/program.log" >&2
-  echo "native-frame: no Tolvane window appeared" >&2
-  exit 1
-}
+start_game native-frame "$program"
 
 xdotool mousemove --window "$window" 400 300 click 1
 sleep 0.2

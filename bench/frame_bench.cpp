@@ -9,9 +9,13 @@
 // --benchmark_format=json (or --benchmark_out=FILE) the results go to
 // scripts/bench-table.py, which turns them into the README's table.
 //
-// Two scenes: "rain", n balls dropped at spread points in the upper two
-// thirds of the window and measured over their first frames, and "pile", the
-// same balls once they have fallen and lie heaped on the floor. Each
+// Four scenes: "rain", n balls dropped at spread points in the upper two
+// thirds of the window and measured over their first frames; "pile", the
+// same balls once they have fallen and lie heaped on the floor; "drop", n
+// balls released all at once just above the floor (heights 560 to 600),
+// measured from their tenth frame, as the fresh layer settles; and "dense",
+// those balls once they have settled for 600 frames, a heap more tightly
+// packed than the pile. Each
 // benchmark times 60 frames from the scene's start (`frames` in its
 // counters), five times, and reports the median: physics alone (the ball
 // pass handed a drawer that draws nothing), drawing alone (on one thread, one
@@ -95,10 +99,13 @@ double ContactsPerBall() {
 const Scene& Prepare(const std::string& name, int n) {
   if (current.name == name && current.n == n) return current;
   Ball::Delete();
-  for (int k = 0; k < n; ++k) Ball::CreateOnClick((k * 37) % 771, (k * 53) % 400);
-  if (name == "pile") {
-    for (int f = 0; f < 600; ++f) BallPass();  // let them fall and heap up
+  const bool low = name == "drop" || name == "dense";
+  for (int k = 0; k < n; ++k) {
+    Ball::CreateOnClick((k * 37) % 771, low ? 560 + (k * 53) % 41 : (k * 53) % 400);
   }
+  // Let them fall and heap up, or settle.
+  const int before = name == "drop" ? 10 : name == "rain" ? 0 : 600;
+  for (int f = 0; f < before; ++f) BallPass();
   current.name = name;
   current.n = n;
   current.start.clear();
@@ -191,7 +198,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  for (const char* scene : {"rain", "pile"}) {
+  for (const char* scene : {"rain", "pile", "drop", "dense"}) {
     for (int n : sizes) {
       for (const Column& column : kColumns) {
         if (!(gridOnly && column.allPairs)) Register(scene, n, column);

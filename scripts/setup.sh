@@ -11,9 +11,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mode=${1:-}
-packages=(g++ cmake make pkg-config libsdl1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libbenchmark-dev)
+# The game links Xlib itself, to give its window the icon task bars read.
+packages=(g++ cmake make pkg-config libsdl1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libx11-dev libbenchmark-dev)
 if [[ "$mode" == --tests ]]; then
-  packages+=(libgtest-dev xvfb xdotool libx11-dev libxfixes-dev)
+  packages+=(libgtest-dev xvfb xdotool libxfixes-dev)
   # The second runtime the suites run on, and what the install tests use:
   # the desktop entry's validator and dpkg-shlibdeps for the .deb's Depends.
   packages+=(libsdl1.2-compat desktop-file-utils dpkg-dev)

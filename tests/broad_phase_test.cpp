@@ -5,6 +5,7 @@
 #include "all_pairs.h"
 #include "ball.h"
 #include "ball_grid.h"
+#include "ball_painter.h"
 #include "frame.h"
 #include "support.h"
 
@@ -16,6 +17,8 @@
 #include <cstring>
 #include <ostream>
 #include <random>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -28,9 +31,11 @@ std::uint32_t Bits(float f) {
 }
 
 // Two lists of balls built from the same clicks: one lives in Ball::vBall
-// while the grid pass runs, the other while the all-pairs pass runs.
+// while the grid pass runs, handing its balls to `drawer`, the other while
+// the all-pairs pass runs.
 class TwoWorlds {
 public:
+  explicit TwoWorlds(BallDrawer& drawer) : drawer(drawer) {}
   ~TwoWorlds() { Clear(); }
 
   // Both lists emptied, as a right click empties the one list.
@@ -59,7 +64,7 @@ public:
 
   // One frame of each pass; false, with a message, at the first difference.
   ::testing::AssertionResult Frame(int frame) {
-    BallPass();
+    BallPass(drawer);
     Swap();
     AllPairsPass();
     Swap();
@@ -88,6 +93,7 @@ public:
 private:
   void Swap() { std::swap(Ball::vBall, other); }
 
+  BallDrawer& drawer;
   std::vector<Ball*> other;
 };
 
@@ -101,16 +107,20 @@ struct SceneCase {
 // (GoogleTest would otherwise dump the struct's bytes, pointer included).
 void PrintTo(const SceneCase& c, std::ostream* out) { *out << c.name; }
 
-class BroadPhase : public ::testing::TestWithParam<SceneCase> {};
+class BroadPhase : public ::testing::TestWithParam<std::tuple<SceneCase, bool>> {};
 
 // Random clicks, many of them piled on a few points (identical positions and
-// deep overlaps) or thrown against the walls, and clears now and then.
+// deep overlaps) or thrown against the walls, and clears now and then. Each
+// scene runs with the drawing thread forced on at every list size, one
+// thread kept across all the frames, and forced off.
 TEST_P(BroadPhase, GridPassMatchesAllPairsEveryFrame) {
-  const SceneCase& c = GetParam();
+  const SceneCase& c = std::get<0>(GetParam());
+  const bool twoThreads = std::get<1>(GetParam());
+  BallPainter painter(twoThreads ? 0 : BallPainter::kNever);
   std::mt19937 random(c.seed);
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   const int hot[][2] = {{400, 300}, {0, 500}, {785, 560}, {200, 0}};
-  TwoWorlds worlds;
+  TwoWorlds worlds(painter);
   bool tallGiven = false;
   for (int frame = 0; frame < 4000; ++frame) {
     if (frame % 1300 == 1299) {
@@ -132,15 +142,21 @@ TEST_P(BroadPhase, GridPassMatchesAllPairsEveryFrame) {
     }
     ASSERT_TRUE(worlds.Frame(frame));
   }
+  // Whether the second thread drew every pass, as asked.
+  EXPECT_EQ(painter.PassesApart(), twoThreads ? 4000 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Scenes, BroadPhase,
-    ::testing::Values(SceneCase{"plain", 1u, 0}, SceneCase{"another", 77u, 0},
-                      SceneCase{"tall_image", 5u, 90},
-                      // Taller than 4096: the contact test's float path.
-                      SceneCase{"towering_image", 9u, 4200}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(::testing::Values(SceneCase{"plain", 1u, 0}, SceneCase{"another", 77u, 0},
+                                         SceneCase{"tall_image", 5u, 90},
+                                         // Taller than 4096: the contact test's float path.
+                                         SceneCase{"towering_image", 9u, 4200}),
+                       ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) ? "_two_threads" : "_one_thread");
+    });
 
 // The grid tests many balls at once with a contact test of its own; it must
 // accept exactly what CheckBallCollision accepts. Each group sits in one

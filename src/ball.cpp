@@ -77,28 +77,40 @@ void Ball::Draw() {
 }
 
 // Semi-implicit Euler: each position step uses the speed just stored.
-void Ball::Update() {
-  yspeed = static_cast<float>(D(yspeed) + kGravity);
-  y = static_cast<float>(D(y) + D(yspeed));
-  xspeed = static_cast<float>(D(xspeed) * kDrag);
-  x = static_cast<float>(D(x) + D(xspeed));
+void MoveBall(BallMotion& ball) {
+  ball.yspeed = static_cast<float>(D(ball.yspeed) + kGravity);
+  ball.y = static_cast<float>(D(ball.y) + D(ball.yspeed));
+  ball.xspeed = static_cast<float>(D(ball.xspeed) * kDrag);
+  ball.x = static_cast<float>(D(ball.x) + D(ball.xspeed));
 }
 
 // The walls act on a 30x30 box whatever the image. Placement is strict and the
 // bounce inclusive, so a ball exactly on a boundary is reversed but not moved;
 // no test looks at the direction of motion.
-void Ball::CheckWallCollision() {
+void BounceOffWalls(BallMotion& ball) {
   const float e = 0.65f;  // the floor's restitution, as a float
-  if (D(y) + 30.0 > 600.0) y = 570;
-  if (D(y) + 30.0 >= 600.0) yspeed = static_cast<float>(-(D(yspeed) * D(e)));
-  if (D(x) + 30.0 >= 800.0) {
-    if (D(x) + 30.0 > 800.0) x = 770;
-    xspeed = -xspeed;
+  if (D(ball.y) + 30.0 > 600.0) ball.y = 570;
+  if (D(ball.y) + 30.0 >= 600.0) ball.yspeed = static_cast<float>(-(D(ball.yspeed) * D(e)));
+  if (D(ball.x) + 30.0 >= 800.0) {
+    if (D(ball.x) + 30.0 > 800.0) ball.x = 770;
+    ball.xspeed = -ball.xspeed;
   }
-  if (x <= 0) {
-    if (x < 0) x = 0;
-    xspeed = -xspeed;
+  if (ball.x <= 0) {
+    if (ball.x < 0) ball.x = 0;
+    ball.xspeed = -ball.xspeed;
   }
+}
+
+void Ball::Update() {
+  BallMotion motion = Motion();
+  MoveBall(motion);
+  SetMotion(motion);
+}
+
+void Ball::CheckWallCollision() {
+  BallMotion motion = Motion();
+  BounceOffWalls(motion);
+  SetMotion(motion);
 }
 
 int Ball::Getx() { return static_cast<int>(x); }
@@ -119,29 +131,56 @@ bool Ball::CheckBallCollision(Ball* b2) { return Touch(Spot(), b2->Spot()); }
 
 BallSpot Ball::Spot() const { return BallSpot{x, y, BallIMG->h / 2}; }
 
+BallMotion Ball::Motion() const { return BallMotion{x, y, xspeed, yspeed}; }
+
+void Ball::SetMotion(const BallMotion& motion) {
+  x = motion.x;
+  y = motion.y;
+  xspeed = motion.xspeed;
+  yspeed = motion.yspeed;
+}
+
+float Ball::Mass() const { return mass; }
+
 // Elastic collision of two smooth discs. In exact arithmetic ball 2's velocity
 // changes by -(2 m1 / (m1 + m2)) w n and ball 1's by +(2 m2 / (m1 + m2)) w n,
 // where n is the unit vector from ball 1 to ball 2 and w the relative speed
 // along it: momentum and energy are kept and the pair leaves separating.
 // The line is handled through its slope a = y21 / x21 instead of n.
 void Ball::BallCollision(Ball* b2) {
-  const float y21 = static_cast<float>(D(b2->y) - D(y));
-  float x21 = static_cast<float>(D(b2->x) - D(x));
-  const float vx21 = static_cast<float>(D(b2->xspeed) - D(xspeed));
-  const float vy21 = static_cast<float>(D(b2->yspeed) - D(yspeed));
-
-  // Only an approaching pair responds. This also returns for two balls at one
-  // position (the sum is 0), so nothing below divides by a zero offset then.
+  BallMotion one = Motion();
+  BallMotion other = b2->Motion();
   // Most touching pairs are resting or parting, so this test comes before
   // anything else is computed.
-  if (D(vx21) * D(x21) + D(vy21) * D(y21) >= 0) return;
+  if (!Approaching(one, other)) return;
+  Collide(one, mass, other, b2->mass);
+  SetMotion(one);
+  b2->SetMotion(other);
+}
+
+// The relative velocity against the offset between the corners. This is
+// also false for two balls at one position (the sum is 0), so Collide never
+// divides by a zero offset.
+bool Approaching(const BallMotion& one, const BallMotion& other) {
+  const float y21 = static_cast<float>(D(other.y) - D(one.y));
+  const float x21 = static_cast<float>(D(other.x) - D(one.x));
+  const float vx21 = static_cast<float>(D(other.xspeed) - D(one.xspeed));
+  const float vy21 = static_cast<float>(D(other.yspeed) - D(one.yspeed));
+  return !(D(vx21) * D(x21) + D(vy21) * D(y21) >= 0);
+}
+
+void Collide(BallMotion& one, float mass, BallMotion& other, float otherMass) {
+  const float y21 = static_cast<float>(D(other.y) - D(one.y));
+  float x21 = static_cast<float>(D(other.x) - D(one.x));
+  const float vx21 = static_cast<float>(D(other.xspeed) - D(one.xspeed));
+  const float vy21 = static_cast<float>(D(other.yspeed) - D(one.yspeed));
 
   const float R = 1;  // restitution: perfectly elastic
-  const float m21 = static_cast<float>(D(b2->mass) / D(mass));
-  const float vx_cm = static_cast<float>((D(mass) * D(xspeed) + D(b2->mass) * D(b2->xspeed)) /
-                                         (D(mass) + D(b2->mass)));
-  const float vy_cm = static_cast<float>((D(mass) * D(yspeed) + D(b2->mass) * D(b2->yspeed)) /
-                                         (D(mass) + D(b2->mass)));
+  const float m21 = static_cast<float>(D(otherMass) / D(mass));
+  const float vx_cm = static_cast<float>((D(mass) * D(one.xspeed) + D(otherMass) * D(other.xspeed)) /
+                                         (D(mass) + D(otherMass)));
+  const float vy_cm = static_cast<float>((D(mass) * D(one.yspeed) + D(otherMass) * D(other.yspeed)) /
+                                         (D(mass) + D(otherMass)));
 
   // Keep |x21| at least 1e-12 |y21| so the slope stays finite when the balls
   // are aligned vertically; the horizontal change is then negligible.
@@ -155,24 +194,23 @@ void Ball::BallCollision(Ball* b2) {
     // infinite. This is the vertical alignment in its limit: exchange the
     // vertical velocities as in a head-on collision, keep the horizontal ones.
     const float dvy2 = static_cast<float>(-2.0 * D(vy21) / (1.0 + D(m21)));
-    b2->yspeed = static_cast<float>(D(b2->yspeed) + D(dvy2));
-    yspeed = static_cast<float>(D(yspeed) - D(m21) * D(dvy2));
+    other.yspeed = static_cast<float>(D(other.yspeed) + D(dvy2));
+    one.yspeed = static_cast<float>(D(one.yspeed) - D(m21) * D(dvy2));
   } else {
     const float a = static_cast<float>(D(y21) / D(x21));
     const float dvx2 = static_cast<float>(-2.0 * (D(vx21) + D(a) * D(vy21)) /
                                           ((1.0 + D(a) * D(a)) * (1.0 + D(m21))));
-    b2->xspeed = static_cast<float>(D(b2->xspeed) + D(dvx2));
-    b2->yspeed = static_cast<float>(D(b2->yspeed) + D(a) * D(dvx2));
-    xspeed = static_cast<float>(D(xspeed) - D(m21) * D(dvx2));
-    yspeed = static_cast<float>(D(yspeed) - D(a) * D(m21) * D(dvx2));
+    other.xspeed = static_cast<float>(D(other.xspeed) + D(dvx2));
+    other.yspeed = static_cast<float>(D(other.yspeed) + D(a) * D(dvx2));
+    one.xspeed = static_cast<float>(D(one.xspeed) - D(m21) * D(dvx2));
+    one.yspeed = static_cast<float>(D(one.yspeed) - D(a) * D(m21) * D(dvx2));
   }
 
   // Velocities relative to the centre of mass, scaled by R: where an
   // inelastic R would act. With R = 1 this is the identity up to a last-bit
   // rounding of components far smaller than the centre-of-mass speed.
-  xspeed = static_cast<float>((D(xspeed) - D(vx_cm)) * D(R) + D(vx_cm));
-  yspeed = static_cast<float>((D(yspeed) - D(vy_cm)) * D(R) + D(vy_cm));
-  b2->xspeed = static_cast<float>((D(b2->xspeed) - D(vx_cm)) * D(R) + D(vx_cm));
-  b2->yspeed = static_cast<float>((D(b2->yspeed) - D(vy_cm)) * D(R) + D(vy_cm));
+  one.xspeed = static_cast<float>((D(one.xspeed) - D(vx_cm)) * D(R) + D(vx_cm));
+  one.yspeed = static_cast<float>((D(one.yspeed) - D(vy_cm)) * D(R) + D(vy_cm));
+  other.xspeed = static_cast<float>((D(other.xspeed) - D(vx_cm)) * D(R) + D(vx_cm));
+  other.yspeed = static_cast<float>((D(other.yspeed) - D(vy_cm)) * D(R) + D(vy_cm));
 }
-

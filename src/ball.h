@@ -26,6 +26,26 @@ constexpr int kSquareTestReach = 2048;
 // the two half heights.
 bool Touch(const BallSpot& one, const BallSpot& other);
 
+// What a frame changes of a ball: where it is and how fast it goes.
+struct BallMotion {
+  float x;
+  float y;
+  float xspeed;
+  float yspeed;
+};
+
+// The rules of motion on plain values, for passes that keep the balls' motions
+// side by side; Ball's members below apply the very same rules to a ball.
+// Gravity, drag and one step (Update).
+void MoveBall(BallMotion& ball);
+// The floor and the side walls (CheckWallCollision).
+void BounceOffWalls(BallMotion& ball);
+// Whether `other` moves towards `one` along the line between them: only such
+// a pair responds (BallCollision).
+bool Approaching(const BallMotion& one, const BallMotion& other);
+// The response of an approaching pair, given the two masses (BallCollision).
+void Collide(BallMotion& one, float mass, BallMotion& other, float otherMass);
+
 class Ball final {
 public:
   // Loads the ball's own copy of "images/ball.png"; throws
@@ -44,6 +64,9 @@ public:
   bool CheckBallCollision(Ball* b2);
   // What the contact test reads of this ball.
   BallSpot Spot() const;
+  BallMotion Motion() const;
+  void SetMotion(const BallMotion& motion);
+  float Mass() const;
 
   // Balls come from blocks of their own (ball_store.h). Nothing may derive
   // from Ball: these hand out exactly one ball's worth.

@@ -6,12 +6,10 @@
 #include "Graphics.h"
 #include "Text.h"
 #include "ball.h"
-#include "ball_grid.h"
-#include "ball_painter.h"
+#include "ball_pass.h"
 #include "mouse.h"
 
 #include <cstdio>
-#include <vector>
 
 SDL_Surface* Background = nullptr;
 
@@ -53,50 +51,6 @@ void HandleEvent(const SDL_Event& Event, Mouse* cursor, bool& Running) {
       break;
   }
 }
-
-// Each ball is moved, bounced and drawn, then collided with the balls it
-// touches, before the next ball moves. So a ball later in the list meets the
-// earlier balls at their new positions and with their new velocities in this
-// very frame. Splitting this into a move pass and a collision pass would
-// change the result.
-//
-// Contact depends on positions only, and no position changes during a ball's
-// collisions, so the balls that touch it once it has moved are found in one
-// go, by the grid, with the contact test of CheckBallCollision. Visiting them
-// by index gives the responses of the all-pairs loop, in its order. Nothing
-// in the pass adds or removes a ball.
-//
-// For the same reason a ball's place is final once it has moved, and from
-// then on it can be drawn: the drawer draws it now, or hands it to a second
-// thread that draws the balls in list order while this one goes on with the
-// collisions.
-void BallPass(BallDrawer& drawer) {
-  // Static only to keep their memory from frame to frame.
-  static BallGrid grid;
-  static std::vector<BallSpot> spots;
-  std::vector<Ball*>& balls = Ball::vBall;
-  spots.clear();
-  for (Ball* ball : balls) spots.push_back(ball->Spot());
-  grid.Build(spots);
-  drawer.Begin(balls);
-  for (int i = 0; i < static_cast<int>(balls.size()); ++i) {
-    Ball* ball = balls[i];
-    ball->Update();
-    ball->CheckWallCollision();
-    drawer.Ready(i);
-    const BallSpot moved = ball->Spot();
-    grid.Move(i, moved.x, moved.y);
-    for (int j : grid.Touching(i)) ball->BallCollision(balls[j]);
-  }
-  drawer.End();
-}
-
-BallDrawer& ProgramDrawer() {
-  static BallPainter painter(BallPainter::ProgramMinimum());
-  return painter;
-}
-
-void BallPass() { BallPass(ProgramDrawer()); }
 
 void DrainEvents(Mouse* cursor, bool& Running) {
   // A quit request ends neither the drain nor the frame.

@@ -3,6 +3,8 @@
 #ifndef TOLVANE_FRAME_H
 #define TOLVANE_FRAME_H
 
+#include "ball_pass.h"
+
 #include <SDL.h>
 
 class BallDrawer;
@@ -15,14 +17,6 @@ extern SDL_Surface* Background;
 void HandleEvent(const SDL_Event& Event, Mouse* cursor, bool& Running);
 // Handles every pending event, then returns.
 void DrainEvents(Mouse* cursor, bool& Running);
-
-// Moves, bounces, draws and collides every ball, in list order, handing each
-// ball to `drawer` once it is in its place.
-void BallPass(BallDrawer& drawer);
-// The same with the program's drawer (ProgramDrawer).
-void BallPass();
-// What draws the program's balls: on a second thread from a few hundred on.
-BallDrawer& ProgramDrawer();
 
 // A ball pass: BallPass, or another that must give exactly its results.
 using BallPassFunction = void (*)(BallDrawer& drawer);

@@ -65,6 +65,9 @@ public:
   // One frame of each pass; false, with a message, at the first difference.
   ::testing::AssertionResult Frame(int frame) {
     BallPass(drawer);
+    const BallPassShape shape = LastBallPass();
+    taken.paired += shape.paired;
+    taken.alone += shape.alone;
     Swap();
     AllPairsPass();
     Swap();
@@ -90,8 +93,13 @@ public:
     return ::testing::AssertionSuccess();
   }
 
+  // How the grid passes so far took their balls, summed.
+  BallPassShape Taken() const { return taken; }
+
 private:
   void Swap() { std::swap(Ball::vBall, other); }
+
+  BallPassShape taken{0, 0};
 
   BallDrawer& drawer;
   std::vector<Ball*> other;
@@ -157,6 +165,26 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(info.param).name) +
              (std::get<1>(info.param) ? "_two_threads" : "_one_thread");
     });
+
+// Balls dropped one a frame onto one spot: while they fall in a stream each
+// ball touches the next, so the pass has to take them one at a time; heaped
+// on the floor, most are taken two at a time. Both ways must give the
+// all-pairs results.
+TEST(BroadPhaseOrder, BallsDroppedInListOrderOntoOneSpot) {
+  BallPainter inTurn(BallPainter::kNever);
+  TwoWorlds worlds(inTurn);
+  BallPassShape falling{0, 0};
+  for (int frame = 0; frame < 900; ++frame) {
+    if (frame < 600) worlds.Click(400, 200);
+    ASSERT_TRUE(worlds.Frame(frame));
+    if (frame == 30) falling = worlds.Taken();  // before the first reaches the floor
+  }
+  EXPECT_GT(falling.alone, 2 * falling.paired) << "in the stream: " << falling.alone << " balls alone, "
+                                               << falling.paired << " paired";
+  const BallPassShape taken = worlds.Taken();
+  EXPECT_GT(taken.paired, taken.alone) << "in the heap: " << taken.alone << " balls alone, "
+                                       << taken.paired << " paired";
+}
 
 // The grid tests many balls at once with a contact test of its own; it must
 // accept exactly what CheckBallCollision accepts. Each group sits in one

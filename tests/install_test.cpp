@@ -161,9 +161,6 @@ void PlayOnce(const std::string& launcher, const fs::path& cwd, const fs::path& 
   ASSERT_NE(window, 0u) << "no Tolvane window from " << launcher << " started in " << cwd << "\nstderr: "
                         << program.Stderr();
 
-  // The window's icon comes from the data directory too.
-  EXPECT_TRUE(xsession::WindowIcon(display, window).has_value()) << "the window has no icon";
-
   // The pointer image drawn at the spot shows that frames are coming.
   const int x = 400, y = 200;
   const xsession::Geometry g = xsession::WindowGeometry(display, window);
@@ -171,6 +168,9 @@ void PlayOnce(const std::string& launcher, const fs::path& cwd, const fs::path& 
   Picture before;
   ASSERT_TRUE(xsession::WaitUntil([&] { return CursorShownAt(before = xsession::Capture(display, window), cursor, x, y); }, 5s))
       << "the game's pointer image never showed at the pointer\nstderr: " << program.Stderr();
+  // The window's icon comes from the data directory too. The game sets it
+  // just after the window appears, so it is looked for once frames come.
+  EXPECT_TRUE(xsession::WindowIcon(display, window).has_value()) << "the window has no icon";
 
   // Nothing but the new ball can change what lies outside the pointer image
   // and the count: the ball leaves the pointer's spot within a few frames.

@@ -1,6 +1,8 @@
 // What draws the balls of a ball pass.
 #include "ball_painter.h"
 
+#include "Graphics.h"
+
 #include <system_error>
 
 namespace {
@@ -10,6 +12,12 @@ namespace {
 constexpr int kPaintBatch = 256;
 
 }  // namespace
+
+void BallDrawer::DrawBackdrop() {
+  if (backdrop == nullptr) return;
+  Graphics::DrawImage(backdrop, 0, 0);
+  backdrop = nullptr;
+}
 
 std::size_t BallPainter::ProgramMinimum() {
   // Asked once: the answer is read from the system on every call.
@@ -25,13 +33,16 @@ void BallPainter::Begin(const std::vector<Ball*>& list) {
   balls = &list;
   ready = 0;
   closing = false;
-  if (list.size() < minimum) return;
-  try {
-    painter = std::thread(&BallPainter::Paint, this);
-    ++passesApart;
-  } catch (const std::system_error&) {
-    // No thread to be had: every ball is drawn in its turn instead.
+  if (list.size() >= minimum) {
+    try {
+      painter = std::thread(&BallPainter::Paint, this);
+      ++passesApart;
+      return;
+    } catch (const std::system_error&) {
+      // No thread to be had: every ball is drawn in its turn instead.
+    }
   }
+  DrawBackdrop();
 }
 
 void BallPainter::Ready(int index) {
@@ -59,6 +70,7 @@ void BallPainter::Publish(int count, bool last) {
 }
 
 void BallPainter::Paint() {
+  DrawBackdrop();
   int drawn = 0;
   for (;;) {
     std::unique_lock<std::mutex> guard(lock);

@@ -18,18 +18,34 @@
 class BallDrawer {
 public:
   virtual ~BallDrawer() = default;
-  // A pass over `balls` starts; the list does not change until End.
+  // A pass over `balls` starts; the list does not change until End. The
+  // backdrop, if one was given, is drawn before any ball.
   virtual void Begin(const std::vector<Ball*>& balls) = 0;
   // Ball `index` is in its place; indices come in list order.
   virtual void Ready(int index) = 0;
   // The pass is over: every ball handed over has been drawn on return.
   virtual void End() = 0;
+
+  // An image to draw at the window's corner under the balls of the next
+  // pass: whatever draws them draws it first, so that a drawing thread
+  // takes it off the thread that works out the collisions.
+  void Backdrop(SDL_Surface* image) { backdrop = image; }
+
+protected:
+  // Draws the backdrop, once, if one was given.
+  void DrawBackdrop();
+
+private:
+  SDL_Surface* backdrop = nullptr;
 };
 
 // Draws each ball the moment it is ready.
 class DrawInTurn final : public BallDrawer {
 public:
-  void Begin(const std::vector<Ball*>& list) override { balls = &list; }
+  void Begin(const std::vector<Ball*>& list) override {
+    balls = &list;
+    DrawBackdrop();
+  }
   void Ready(int index) override { (*balls)[index]->Draw(); }
   void End() override {}
 

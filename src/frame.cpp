@@ -6,6 +6,7 @@
 #include "Graphics.h"
 #include "Text.h"
 #include "ball.h"
+#include "ball_painter.h"
 #include "ball_pass.h"
 #include "mouse.h"
 
@@ -64,8 +65,10 @@ void RunFrame(Mouse* cursor, bool& Running, BallPassFunction pass, BallDrawer& d
   // Input first: clicks of this frame make their balls before the pass.
   DrainEvents(cursor, Running);
 
-  // Back to front. The background is the only clearing of the display.
-  Graphics::DrawImage(Background, 0, 0);
+  // Back to front. The background is the only clearing of the display; it
+  // goes first, drawn with the balls, on the drawing thread where there is
+  // one, while this thread starts on the collisions.
+  drawer.Backdrop(Background);
   pass(drawer);
   cursor->Draw();
   Text::Draw(static_cast<int>(Ball::vBall.size()), 24, 0, 0, 255, 0, 0, 0);

@@ -83,13 +83,15 @@ support::Frame AsFrame(const std::vector<std::uint32_t>& pixels) {
   return failure;
 }
 
-// With many balls a second thread draws them while the collisions go on.
-// The frame must come out as the all-pairs pass draws it, each ball in its
-// turn, pixel for pixel, whether the thread draws or not: balls overlap
-// everywhere here, so drawing any of them out of order, too late or not at
-// all shows. The same frames run with the thread forced on and forced off,
-// and each run says whether the thread really drew; checked on falling balls
-// and on a heap, and on a list shorter than one batch handed to the thread.
+// With many balls a second thread draws them, over the background, while
+// the collisions go on. The frame must come out as the all-pairs pass draws
+// it, the background and then each ball in its turn, pixel for pixel,
+// whether the thread draws or not: balls overlap everywhere here, so drawing
+// any of them out of order, too late or not at all shows, and so does the
+// background drawn over them or not at all. The same frames run with the
+// thread forced on and forced off, and each run says whether the thread
+// really drew; checked on falling balls and on a heap, and on a list shorter
+// than one batch handed to the thread.
 TEST(DrawnAlongside, FrameMatchesTheAllPairsPassDrawingEachBallInTurn) {
   struct Way {
     const char* name;
@@ -98,6 +100,7 @@ TEST(DrawnAlongside, FrameMatchesTheAllPairsPassDrawingEachBallInTurn) {
   };
   const Way ways[] = {{"thread forced on", 0, true}, {"thread forced off", BallPainter::kNever, false}};
   const support::Rgb ground{40, 60, 90};
+  SDL_Surface* const background = Graphics::LoadOrThrow("images/background.png");
   for (const int n : {1500, 100}) {
     for (int k = 0; k < n; ++k) Ball::CreateOnClick((k * 37) % 771, (k * 53) % 400);
     int frame = 0;
@@ -106,14 +109,19 @@ TEST(DrawnAlongside, FrameMatchesTheAllPairsPassDrawingEachBallInTurn) {
       for (; frame < settled; ++frame) BallPass();
       const std::vector<std::uint32_t> start = Floats();
       support::FillScreen(ground);
+      Graphics::DrawImage(background, 0, 0);
       const std::vector<std::uint32_t> empty = ScreenPixels();
-      AllPairsPass();
+      support::FillScreen(ground);
+      DrawInTurn inTurn;
+      inTurn.Backdrop(background);
+      AllPairsPass(inTurn);
       const std::vector<std::uint32_t> plain = ScreenPixels(), plainFloats = Floats();
       for (const Way& way : ways) {
         SCOPED_TRACE(::testing::Message() << way.name << ", " << n << " balls after " << settled << " frames");
         BallPainter painter(way.minimum);
         SetFloats(start);
         support::FillScreen(ground);
+        painter.Backdrop(background);
         BallPass(painter);
         EXPECT_EQ(painter.PassesApart(), way.apart ? 1 : 0) << "whether the second thread drew";
         const std::vector<std::uint32_t> ours = ScreenPixels();
@@ -124,6 +132,7 @@ TEST(DrawnAlongside, FrameMatchesTheAllPairsPassDrawingEachBallInTurn) {
     }
     Ball::Delete();
   }
+  SDL_FreeSurface(background);
 }
 
 }  // namespace

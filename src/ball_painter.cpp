@@ -1,4 +1,4 @@
-// What draws the balls of a ball pass.
+// What draws the balls of a ball pass, and the background under them.
 #include "ball_painter.h"
 
 #include "Graphics.h"

@@ -1,5 +1,6 @@
-// What draws the balls of a ball pass: each in its turn, or on a second
-// thread while the pass goes on with the collisions.
+// What draws the balls of a ball pass, and the background under them: each
+// in its turn, or on a second thread while the pass goes on with the
+// collisions.
 #ifndef TOLVANE_BALL_PAINTER_H
 #define TOLVANE_BALL_PAINTER_H
 

@@ -101,7 +101,7 @@ BallGrid::Indices BallGrid::Touching(int index) {
   // Every ball lies in one cell, so at most every ball is found once, plus
   // the few slots the kernel may write past its last find.
   const std::size_t n = cellOf.size();
-  if (found.size() < n + 4) found.resize(n + 4);
+  if (found.size() < n + kContactOverrun) found.resize(n + kContactOverrun);
   int* last = found.data();
   for (int row = top; row <= bottom; ++row) {
     for (int column = left; column <= right; ++column) {

@@ -1,5 +1,6 @@
-// The contact test of ball.h applied to many balls at once: four at a time
-// with SSE2 where the reach allows it, one at a time otherwise.
+// The contact test of ball.h applied to many balls at once: sixteen at a
+// time with AVX-512 or four at a time with SSE2, where the processor has them
+// and the reach allows it, one at a time otherwise.
 #ifndef TOLVANE_CONTACT_KERNEL_H
 #define TOLVANE_CONTACT_KERNEL_H
 
@@ -15,10 +16,23 @@ struct ContactColumns {
   int count;
 };
 
+// How many balls the kernel tests at once. Every width gives the same
+// answers; only the cost differs.
+enum class ContactWidth { kOne, kFour, kSixteen };
+
+// The widest this build and this processor can use.
+ContactWidth WidestContactWidth();
+
+// The most slots past its end that GatherTouching may write.
+constexpr int kContactOverrun = 15;
+
 // Writes from `out` the id of every ball of `columns` that Touch accepts
 // against `probe`, in column order, and returns the new end. It may write up
-// to three slots past that end. `widestHalf` is at least every half in
-// `columns`.
+// to kContactOverrun slots past that end. `widestHalf` is at least every half
+// in `columns`. It tests as many balls at once as it can, or as `width` at
+// most.
 int* GatherTouching(const ContactColumns& columns, const BallSpot& probe, int widestHalf, int* out);
+int* GatherTouching(const ContactColumns& columns, const BallSpot& probe, int widestHalf, int* out,
+                    ContactWidth width);
 
 #endif

@@ -1,5 +1,5 @@
-// The four-wide contact kernel and the grid built on it, against the contact
-// rule applied one pair at a time.
+// The contact kernel at each of its widths, and the grid built on it, against
+// the contact rule applied one pair at a time.
 #include "ball.h"
 #include "ball_grid.h"
 #include "contact_kernel.h"
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -20,7 +21,7 @@ std::vector<int> ByTouch(const BallSpot& probe, const std::vector<BallSpot>& oth
   return hits;
 }
 
-std::vector<int> ByKernel(const BallSpot& probe, const std::vector<BallSpot>& others) {
+std::vector<int> ByKernel(const BallSpot& probe, const std::vector<BallSpot>& others, ContactWidth width) {
   std::vector<int> ids;
   std::vector<float> xs, ys;
   std::vector<int> halves;
@@ -32,10 +33,10 @@ std::vector<int> ByKernel(const BallSpot& probe, const std::vector<BallSpot>& ot
     halves.push_back(others[k].half);
     widest = std::max(widest, others[k].half);
   }
-  std::vector<int> out(others.size() + 4, -1);
+  std::vector<int> out(others.size() + kContactOverrun, -1);
   const ContactColumns columns{ids.data(), xs.data(), ys.data(), halves.data(),
                                static_cast<int>(ids.size())};
-  int* end = GatherTouching(columns, probe, widest, out.data());
+  int* end = GatherTouching(columns, probe, widest, out.data(), width);
   return std::vector<int>(out.data(), end);
 }
 
@@ -98,14 +99,35 @@ const KernelCase kKernelCases[] = {
      {0, 0, 2048},
      {{1, 4096, 2048}, {0, 4097, 2048}, {0, 4096, 2048}, {5000, 0, 2048}},
      2},
+    // Sixteen at a time: a hit in the last lane of a full round, one in the
+    // first lane of the masked tail, and misses past the tail's end.
+    {"seventeen: a round of sixteen and a tail of one",
+     {400, 300, 15},
+     {{431, 300, 15}, {431, 300, 15}, {431, 300, 15}, {431, 300, 15}, {431, 300, 15}, {431, 300, 15},
+      {431, 300, 15}, {431, 300, 15}, {431, 300, 15}, {431, 300, 15}, {431, 300, 15}, {431, 300, 15},
+      {431, 300, 15}, {431, 300, 15}, {431, 300, 15}, {430, 300, 15}, {400, 330, 15}},
+     2},
+    {"thirty-one: hits either side of the round's border, NaN and far misses",
+     {400, 300, 15},
+     {{401, 301, 15}, {500, 300, 15}, {0.0f / 0.0f, 300, 15}, {400, 0.0f / 0.0f, 15}, {418, 324, 15},
+      {1e30f, 300, 15}, {400, -1e30f, 15}, {369, 300, 15}, {380, 280, 15}, {431, 300, 15},
+      {400, 269, 15}, {422, 321, 15}, {421.9f, 321.9f, 15}, {400, 269.01f, 15}, {400, 300, 15},
+      {430.99f, 300, 15}, {369.01f, 300, 15}, {378, 279, 15}, {445, 301, 45}, {461, 300, 45},
+      {460, 300, 45}, {400, 331, 15}, {65546, 0, 15}, {32770, 5, 15}, {399, 299, 15},
+      {402, 298, 15}, {431, 300, 15}, {431, 300, 15}, {431, 300, 15}, {431, 300, 15}, {430, 301, 15}},
+     12},
 };
 
-TEST(ContactKernel, AcceptsExactlyWhatTouchAccepts) {
-  for (const KernelCase& c : kKernelCases) {
-    SCOPED_TRACE(c.name);
-    const std::vector<int> expected = ByTouch(c.probe, c.others);
-    ASSERT_EQ(static_cast<int>(expected.size()), c.hits) << "the case is not on its edge";
-    EXPECT_EQ(ByKernel(c.probe, c.others), expected);
+TEST(ContactKernel, AcceptsExactlyWhatTouchAcceptsAtEveryWidth) {
+  for (const ContactWidth width : {ContactWidth::kOne, ContactWidth::kFour, ContactWidth::kSixteen}) {
+    SCOPED_TRACE("width " + std::to_string(static_cast<int>(width)) + " of the widest " +
+                 std::to_string(static_cast<int>(WidestContactWidth())));
+    for (const KernelCase& c : kKernelCases) {
+      SCOPED_TRACE(c.name);
+      const std::vector<int> expected = ByTouch(c.probe, c.others);
+      ASSERT_EQ(static_cast<int>(expected.size()), c.hits) << "the case is not on its edge";
+      EXPECT_EQ(ByKernel(c.probe, c.others, width), expected);
+    }
   }
 }
 

@@ -99,8 +99,8 @@ const KernelCase kKernelCases[] = {
      {0, 0, 2048},
      {{1, 4096, 2048}, {0, 4097, 2048}, {0, 4096, 2048}, {5000, 0, 2048}},
      2},
-    // Sixteen at a time: a hit in the last lane of a full round, one in the
-    // first lane of the masked tail, and misses past the tail's end.
+    // Sixteen at a time: a hit in the last lane of a full round and one in
+    // the first lane of a masked tail, then a tail of fifteen.
     {"seventeen: a round of sixteen and a tail of one",
      {400, 300, 15},
      {{431, 300, 15}, {431, 300, 15}, {431, 300, 15}, {431, 300, 15}, {431, 300, 15}, {431, 300, 15},

@@ -37,14 +37,22 @@ BallStore& Store() {
   return store;
 }
 
+// Whether an offset truncates to an int: a NaN, or a magnitude of 2^31 or
+// more, would make the cast undefined. Such an offset is far past any reach,
+// so it is a miss, as the wide kernels' saturated lanes already say.
+bool TruncatesToInt(double offset) { return std::fabs(offset) < 2147483648.0; }
+
 }  // namespace
 
 // Contact when the offset between the two images' corners, truncated to whole
 // pixels, is no longer than the sum of the two half-heights. Both offsets are
 // truncated straight from double, never via float.
 bool Touch(const BallSpot& one, const BallSpot& other) {
-  const int a = static_cast<int>(D(one.x) - D(other.x));
-  const int b = static_cast<int>(D(one.y) - D(other.y));
+  const double dx = D(one.x) - D(other.x);
+  const double dy = D(one.y) - D(other.y);
+  if (!TruncatesToInt(dx) || !TruncatesToInt(dy)) return false;
+  const int a = static_cast<int>(dx);
+  const int b = static_cast<int>(dy);
   const int r = one.half + other.half;
   // Up to this reach the float length test gives exactly the answer of this
   // integer one, which costs no square root.

@@ -7,8 +7,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
+
+// Names a width in test names and messages by how many balls it takes.
+static int Lanes(ContactWidth width) {
+  switch (width) {
+    case ContactWidth::kOne: return 1;
+    case ContactWidth::kFour: return 4;
+    case ContactWidth::kSixteen: return 16;
+  }
+  return 0;
+}
+
+// Found by argument-dependent lookup, so beside ContactWidth.
+static void PrintTo(ContactWidth width, std::ostream* out) { *out << Lanes(width) << " wide"; }
 
 namespace {
 
@@ -39,6 +54,8 @@ std::vector<int> ByKernel(const BallSpot& probe, const std::vector<BallSpot>& ot
   int* end = GatherTouching(columns, probe, widest, out.data(), width);
   return std::vector<int>(out.data(), end);
 }
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 struct KernelCase {
   const char* name;
@@ -107,10 +124,20 @@ const KernelCase kKernelCases[] = {
       {431, 300, 15}, {431, 300, 15}, {431, 300, 15}, {431, 300, 15}, {431, 300, 15}, {431, 300, 15},
       {431, 300, 15}, {431, 300, 15}, {431, 300, 15}, {430, 300, 15}, {400, 330, 15}},
      2},
-    {"thirty-one: hits either side of the round's border, and far misses",
+    // Offsets no int holds: the rule calls them misses, on one axis or both,
+    // whatever the other axis says.
+    {"NaN and offsets of 2^31 and more miss",
      {400, 300, 15},
-     {{401, 301, 15}, {500, 300, 15}, {-40000, 300, 15}, {400, 40000, 15}, {418, 324, 15},
-      {70000, 70000, 15}, {-32768, -32768, 15}, {369, 300, 15}, {380, 280, 15}, {431, 300, 15},
+     {{kNaN, 300, 15}, {400, kNaN, 15}, {kNaN, kNaN, 15}, {1e30f, 300, 15}, {400, -1e30f, 15},
+      {-1e30f, -1e30f, 15},
+      // Offsets of 400 - 2^31 and 300 - 2^31, which an int still holds, and
+      // 512 further, which it does not.
+      {2147483648.0f, 2147483648.0f, 15}, {2147484160.0f, 2147484160.0f, 15}, {401, 301, 15}},
+     1},
+    {"thirty-one: hits either side of the round's border, NaN and far misses",
+     {400, 300, 15},
+     {{401, 301, 15}, {500, 300, 15}, {kNaN, 300, 15}, {400, kNaN, 15}, {418, 324, 15},
+      {1e30f, 300, 15}, {-1e30f, -1e30f, 15}, {369, 300, 15}, {380, 280, 15}, {431, 300, 15},
       {400, 269, 15}, {422, 321, 15}, {421.9f, 321.9f, 15}, {400, 269.01f, 15}, {400, 300, 15},
       {430.99f, 300, 15}, {369.01f, 300, 15}, {378, 279, 15}, {445, 301, 45}, {461, 300, 45},
       {460, 300, 45}, {400, 331, 15}, {65546, 0, 15}, {32770, 5, 15}, {399, 299, 15},
@@ -118,18 +145,28 @@ const KernelCase kKernelCases[] = {
      12},
 };
 
-TEST(ContactKernel, AcceptsExactlyWhatTouchAcceptsAtEveryWidth) {
-  for (const ContactWidth width : {ContactWidth::kOne, ContactWidth::kFour, ContactWidth::kSixteen}) {
-    SCOPED_TRACE("width " + std::to_string(static_cast<int>(width)) + " of the widest " +
-                 std::to_string(static_cast<int>(WidestContactWidth())));
-    for (const KernelCase& c : kKernelCases) {
-      SCOPED_TRACE(c.name);
-      const std::vector<int> expected = ByTouch(c.probe, c.others);
-      ASSERT_EQ(static_cast<int>(expected.size()), c.hits) << "the case is not on its edge";
-      EXPECT_EQ(ByKernel(c.probe, c.others, width), expected);
-    }
+class ContactKernel : public testing::TestWithParam<ContactWidth> {};
+
+// A width the processor lacks would quietly run narrower: such a row is
+// skipped, by name, rather than passed on another kernel's behalf.
+TEST_P(ContactKernel, AcceptsExactlyWhatTouchAccepts) {
+  const ContactWidth width = GetParam();
+  if (width > WidestContactWidth()) {
+    GTEST_SKIP() << "this processor has no " << Lanes(width) << "-wide contact kernel";
+  }
+  for (const KernelCase& c : kKernelCases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<int> expected = ByTouch(c.probe, c.others);
+    ASSERT_EQ(static_cast<int>(expected.size()), c.hits) << "the case is not on its edge";
+    EXPECT_EQ(ByKernel(c.probe, c.others, width), expected);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Widths, ContactKernel,
+                         testing::Values(ContactWidth::kOne, ContactWidth::kFour, ContactWidth::kSixteen),
+                         [](const testing::TestParamInfo<ContactWidth>& info) {
+                           return std::to_string(Lanes(info.param)) + "Wide";
+                         });
 
 // Balls a hair either side of every cell border around one ball, and on it:
 // the grid must find every one Touch accepts, wherever it is filed.

@@ -13,27 +13,22 @@ constexpr int kPaintBatch = 256;
 
 }  // namespace
 
-void BallDrawer::DrawBackdrop() {
-  if (backdrop == nullptr) return;
-  Graphics::DrawImage(backdrop, 0, 0);
-  backdrop = nullptr;
-}
-
-std::size_t BallPainter::ProgramMinimum() {
-  // Asked once: the answer is read from the system on every call.
-  static const bool spareCore = std::thread::hardware_concurrency() >= 2;
-  return spareCore ? 512 : kNever;
-}
-
 BallPainter::BallPainter(std::size_t minimum) : minimum(minimum) {}
 
 BallPainter::~BallPainter() { End(); }
+
+bool BallPainter::MayDrawApart(const SDL_Surface* target) {
+  // A surface that must be locked (a hardware screen, as on a framebuffer
+  // console) would be locked by SDL inside each blit, from whichever thread
+  // blits; such a screen is drawn on this thread only.
+  return target != nullptr && !SDL_MUSTLOCK(target);
+}
 
 void BallPainter::Begin(const std::vector<Ball*>& list) {
   balls = &list;
   ready = 0;
   closing = false;
-  if (list.size() >= minimum) {
+  if (list.size() >= minimum && MayDrawApart(Graphics::screen)) {
     try {
       painter = std::thread(&BallPainter::Paint, this);
       ++passesApart;

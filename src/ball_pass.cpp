@@ -19,8 +19,8 @@
 #include "ball_pass.h"
 
 #include "ball.h"
+#include "ball_drawer.h"
 #include "ball_grid.h"
-#include "ball_painter.h"
 
 #include <algorithm>
 #include <limits>
@@ -48,7 +48,14 @@ public:
     shape = BallPassShape{0, 0};
     drawer.Begin(balls);
     const int n = static_cast<int>(balls.size());
-    for (int i = 0; i < n;) i += Step(i, balls, drawer);
+    try {
+      for (int i = 0; i < n;) i += Step(i, balls, drawer);
+    } catch (...) {
+      // A failed allocation must not leave a drawing thread waiting on a
+      // pass that will never end: the next pass could not start another.
+      drawer.End();
+      throw;
+    }
     drawer.End();
     // Velocities changed until the last ball's collisions.
     for (int i = 0; i < n; ++i) balls[i]->SetMotion(motions[i]);
@@ -165,9 +172,3 @@ void BallPass(BallDrawer& drawer) { State().Run(Ball::vBall, drawer); }
 
 BallPassShape LastBallPass() { return State().Shape(); }
 
-BallDrawer& ProgramDrawer() {
-  static BallPainter painter(BallPainter::ProgramMinimum());
-  return painter;
-}
-
-void BallPass() { BallPass(ProgramDrawer()); }

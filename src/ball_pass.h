@@ -8,8 +8,6 @@ class BallDrawer;
 // Moves, bounces, draws and collides every ball, in list order, handing each
 // ball to `drawer` once it is in its place.
 void BallPass(BallDrawer& drawer);
-// The same with the program's drawer (ProgramDrawer).
-void BallPass();
 // How the last pass went: how many balls had their collisions worked out
 // alongside the next or the last ball's, and how many on their own.
 struct BallPassShape {
@@ -17,7 +15,5 @@ struct BallPassShape {
   int alone;
 };
 BallPassShape LastBallPass();
-// What draws the program's balls: on a second thread from a few hundred on.
-BallDrawer& ProgramDrawer();
 
 #endif

@@ -11,6 +11,7 @@
 #include "mouse.h"
 
 #include <cstdio>
+#include <thread>
 
 SDL_Surface* Background = nullptr;
 
@@ -58,6 +59,16 @@ void DrainEvents(Mouse* cursor, bool& Running) {
   SDL_Event Event;
   while (SDL_PollEvent(&Event)) HandleEvent(Event, cursor, Running);
 }
+
+BallPainter& ProgramDrawer() {
+  // From 512 balls on: below that, drawing them costs less than waking a
+  // thread. Never on a machine with one core, where the thread would only
+  // take turns with this one.
+  static BallPainter painter(std::thread::hardware_concurrency() >= 2 ? 512 : BallPainter::kNever);
+  return painter;
+}
+
+void BallPass() { BallPass(ProgramDrawer()); }
 
 void RunFrame(Mouse* cursor, bool& Running) { RunFrame(cursor, Running, BallPass, ProgramDrawer()); }
 

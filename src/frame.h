@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 class BallDrawer;
+class BallPainter;
 class Mouse;
 
 // Loaded once at start-up; lives until the process ends.
@@ -17,6 +18,12 @@ extern SDL_Surface* Background;
 void HandleEvent(const SDL_Event& Event, Mouse* cursor, bool& Running);
 // Handles every pending event, then returns.
 void DrainEvents(Mouse* cursor, bool& Running);
+
+// What draws the program's balls: a second thread from 512 balls on, where
+// the machine has a core to spare and the screen needs no lock.
+BallPainter& ProgramDrawer();
+// The ball pass as the program's frame runs it, with ProgramDrawer.
+void BallPass();
 
 // A ball pass: BallPass, or another that must give exactly its results.
 using BallPassFunction = void (*)(BallDrawer& drawer);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -133,6 +134,83 @@ TEST(DrawnAlongside, FrameMatchesTheAllPairsPassDrawingEachBallInTurn) {
     Ball::Delete();
   }
   SDL_FreeSurface(background);
+}
+
+// On a screen SDL must lock (a hardware surface, as a framebuffer console may
+// give), every blit locks it, so no second thread may blit: the decision
+// follows SDL_MUSTLOCK, and a pass onto such a screen is drawn in turn. The
+// stand-in is a copy of the screen flagged as hardware, which is what
+// SDL_MUSTLOCK reads of a real one.
+TEST(DrawnAlongside, NeverOntoAScreenThatMustBeLocked) {
+  SDL_Surface* const display = Graphics::screen;
+  ASSERT_TRUE(BallPainter::MayDrawApart(display)) << "the dummy screen needs no lock";
+  EXPECT_FALSE(BallPainter::MayDrawApart(nullptr));
+  SDL_Surface* const locked = SDL_ConvertSurface(display, display->format, SDL_SWSURFACE);
+  ASSERT_NE(locked, nullptr) << SDL_GetError();
+  locked->flags |= SDL_HWSURFACE;
+  ASSERT_TRUE(SDL_MUSTLOCK(locked));
+  EXPECT_FALSE(BallPainter::MayDrawApart(locked));
+
+  for (int k = 0; k < 600; ++k) Ball::CreateOnClick((k * 37) % 771, (k * 53) % 400);
+  const std::vector<std::uint32_t> start = Floats();
+  support::FillScreen({40, 60, 90});
+  DrawInTurn inTurn;
+  BallPass(inTurn);
+  const std::vector<std::uint32_t> plain = ScreenPixels();
+
+  SetFloats(start);
+  Graphics::screen = locked;
+  support::FillScreen({40, 60, 90});
+  BallPainter painter(0);
+  BallPass(painter);
+  const std::vector<std::uint32_t> ours = ScreenPixels();
+  Graphics::screen = display;
+  EXPECT_EQ(painter.PassesApart(), 0) << "a second thread drew onto a screen that must be locked";
+  EXPECT_TRUE(SameFrame(ours, plain));
+  locked->flags &= ~SDL_HWSURFACE;
+  SDL_FreeSurface(locked);
+  Ball::Delete();
+}
+
+// What draws the balls and throws once it has drawn `failAt` of them, as a
+// failed allocation inside the pass would.
+class FailingDrawer final : public BallDrawer {
+public:
+  FailingDrawer(BallDrawer& drawer, int failAt) : drawer(drawer), failAt(failAt) {}
+  void Begin(const std::vector<Ball*>& list) override { drawer.Begin(list); }
+  void Ready(int index) override {
+    drawer.Ready(index);
+    if (index == failAt) throw std::bad_alloc();
+  }
+  void End() override { drawer.End(); }
+
+private:
+  BallDrawer& drawer;
+  const int failAt;
+};
+
+// A pass that fails half way through ends its drawing thread on the way out:
+// otherwise the thread would wait forever for the rest of the balls, and the
+// next pass, starting a thread of its own in its place, would end the
+// program. The next pass then draws its frame as ever.
+TEST(DrawnAlongside, APassThatFailsHalfWayLeavesThePainterReadyForTheNext) {
+  for (int k = 0; k < 1500; ++k) Ball::CreateOnClick((k * 37) % 771, (k * 53) % 400);
+  BallPainter painter(0);
+  FailingDrawer failing(painter, 700);
+  EXPECT_THROW(BallPass(failing), std::bad_alloc);
+  EXPECT_EQ(painter.PassesApart(), 1);
+
+  const std::vector<std::uint32_t> start = Floats();
+  support::FillScreen({40, 60, 90});
+  DrawInTurn inTurn;
+  BallPass(inTurn);
+  const std::vector<std::uint32_t> plain = ScreenPixels();
+  SetFloats(start);
+  support::FillScreen({40, 60, 90});
+  BallPass(painter);
+  EXPECT_EQ(painter.PassesApart(), 2) << "the second pass was not drawn apart";
+  EXPECT_TRUE(SameFrame(ScreenPixels(), plain));
+  Ball::Delete();
 }
 
 }  // namespace

@@ -1,0 +1,10 @@
+// What the ball pass hands each ball to: the backdrop drawn under the balls.
+#include "ball_drawer.h"
+
+#include "Graphics.h"
+
+void BallDrawer::DrawBackdrop() {
+  if (backdrop == nullptr) return;
+  Graphics::DrawImage(backdrop, 0, 0);
+  backdrop = nullptr;
+}

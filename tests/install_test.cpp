@@ -1,6 +1,7 @@
 // Installing the game: `cmake --install` into a scratch prefix, and the .deb
 // made by cpack. Each is checked for its files and then started the way a
 // user starts it, from some other directory, in a private Xvfb.
+#include "command.h"
 #include "scratch.h"
 #include "xsession.h"
 
@@ -32,6 +33,13 @@ using xsession::Picture;
 using xsession::Program;
 using xsession::Rgba;
 using xsession::XServer;
+using support::Contents;
+using support::ExpectHelp;
+using support::Outcome;
+using support::Quote;
+using support::Shell;
+using support::Streams;
+using support::WithoutDisplay;
 
 const std::string kSourceDir = TOLVANE_SOURCE_DIR;
 const std::string kBuildDir = TOLVANE_BUILD_DIR;
@@ -49,37 +57,9 @@ class XServerEnvironment : public testing::Environment {
 [[maybe_unused]] const testing::Environment* const kServer =
     testing::AddGlobalTestEnvironment(new XServerEnvironment);
 
-std::string Quote(const std::string& word) {
-  std::string quoted = "'";
-  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-struct Outcome {
-  int status = -1;  // the exit status, or -1 when it did not exit
-  std::string output;  // stdout and stderr together
-};
-
-// Runs a shell command line and collects what it prints.
-Outcome Shell(const std::string& command) {
-  Outcome outcome;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return outcome;
-  char buffer[4096];
-  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) outcome.output.append(buffer, got);
-  const int raw = pclose(pipe);
-  if (raw != -1 && WIFEXITED(raw)) outcome.status = WEXITSTATUS(raw);
-  return outcome;
-}
-
 std::string Trimmed(std::string text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
   return text;
-}
-
-std::string Contents(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Each scratch directory is named for this suite.
@@ -196,90 +176,6 @@ void PlayOnce(const std::string& launcher, const fs::path& cwd, const fs::path& 
   EXPECT_TRUE(ending->Exited() && ending->Code() == 0) << ending->Describe() << "\nstderr: " << program.Stderr();
   EXPECT_EQ(program.Stderr(), "");
 }
-
-// ---------------------------------------------------------------------------
-// --help and --version: answered without a display, without SDL starting.
-
-struct Streams {
-  int status = -1;
-  std::string out, err;
-};
-
-// Runs a command line in `dir` with no display and no SDL video driver set
-// (`settings` may set some again), its standard output and error apart. A
-// game that starts anyway may find SDL's dummy driver and play unseen: it is
-// stopped after ten seconds (status 124).
-Streams WithoutDisplay(const std::string& command, const fs::path& dir, const std::string& settings = "") {
-  const fs::path err = dir / "stderr.txt";
-  const Outcome run = Shell("(cd " + Quote(dir.string()) + " && timeout -k 1 10 env -u DISPLAY -u SDL_VIDEODRIVER " +
-                            settings + " " + command + " 2>" + Quote(err.string()) + ")");
-  return {run.status, run.output, Contents(err)};
-}
-
-void ExpectHelp(const std::string& help) {
-  EXPECT_EQ(help.rfind("Usage: tolvane [--help | --version]\n", 0), 0u) << help;
-  // The game, its controls, its files, the environment, the exit status.
-  for (const char* text : {"ball", "left click", "right click", "Escape", "images/background.png", "Fonts/IMPACT.TTF",
-                           "working directory", "share/games/tolvane", "DISPLAY", "SDL_VIDEODRIVER", "Exit status"}) {
-    EXPECT_NE(help.find(text), std::string::npos) << "the help does not mention " << text;
-  }
-  std::istringstream lines(help);
-  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
-}
-
-enum class Says { Version, Help, Nothing };
-
-struct CommandCase {
-  const char* name;
-  const char* arguments;  // shell words, redirections included
-  const char* settings;   // environment set for the run
-  int status;
-  Says out;
-  const char* err_start;  // what stderr starts with ("" for nothing at all)
-};
-
-const CommandCase kCommandCases[] = {
-    {"Version", "--version", "", 0, Says::Version, ""},
-    {"Help", "--help", "", 0, Says::Help, ""},
-    {"HelpAfterAnotherArgument", "--frobnicate --help", "", 0, Says::Help, ""},
-    {"FirstOfTheTwoAnswers", "--version --help", "", 0, Says::Version, ""},
-    {"VersionOntoAFullDisk", "--version >/dev/full", "", 1, Says::Nothing,
-     "tolvane: cannot write the version: No space left on device\n"},
-    // Anything else starts the game, which here finds none of its files.
-    {"OtherArgumentsAreIgnored", "-h --versions help", "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy", 1, Says::Nothing,
-     "tolvane: cannot load "},
-};
-
-void PrintTo(const CommandCase& c, std::ostream* out) { *out << "tolvane " << c.arguments; }
-
-class CommandLine : public testing::TestWithParam<CommandCase> {};
-
-TEST_P(CommandLine, AnswersHelpAndVersionWithoutADisplay) {
-  const CommandCase& c = GetParam();
-  ScratchDir scratch;
-  const Streams run = WithoutDisplay(Quote(kProgram) + " " + c.arguments, scratch.path(), c.settings);
-  EXPECT_EQ(run.status, c.status) << run.err;
-  switch (c.out) {
-    case Says::Version:
-      EXPECT_EQ(run.out, "tolvane " + kVersion + "\n");
-      break;
-    case Says::Help:
-      ExpectHelp(run.out);
-      break;
-    case Says::Nothing:
-      EXPECT_EQ(run.out, "");
-      break;
-  }
-  if (*c.err_start == '\0') {
-    EXPECT_EQ(run.err, "");
-  } else {
-    EXPECT_EQ(run.err.rfind(c.err_start, 0), 0u) << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "one line: " << run.err;
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, testing::ValuesIn(kCommandCases),
-                         [](const testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
 // cmake --install

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what Tolvane needs to build (and, with --tests, to test), then
-# builds it into build/. Safe to run again: it installs only what is missing.
+# builds the game (with --tests, everything) into build/. Safe to run again:
+# it installs only what is missing.
 #
 #   --tests      every test's tools as well: the desktop suites', the
 #                package checks', and the browser build's (emscripten,
@@ -12,9 +13,9 @@ cd "$(dirname "$0")/.."
 
 mode=${1:-}
 # The game links Xlib itself, to give its window the icon task bars read.
-packages=(g++ cmake make pkg-config libsdl1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libx11-dev libbenchmark-dev)
+packages=(g++ cmake make pkg-config libsdl1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libx11-dev)
 if [[ "$mode" == --tests ]]; then
-  packages+=(libgtest-dev xvfb xdotool libxfixes-dev)
+  packages+=(libgtest-dev libbenchmark-dev xvfb xdotool libxfixes-dev)
   # The second runtime the suites run on, and what the install tests use:
   # the desktop entry's validator and dpkg-shlibdeps for the .deb's Depends.
   packages+=(libsdl1.2-compat desktop-file-utils dpkg-dev)
@@ -58,4 +59,9 @@ if [[ "$mode" == --tests ]]; then
 fi
 
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)"
+if [[ "$mode" == --tests ]]; then
+  cmake --build --preset default -j "$(nproc)"
+else
+  # Only the game: a new player should not wait for the suites.
+  cmake --build --preset default -j "$(nproc)" --target tolvane
+fi

@@ -44,6 +44,20 @@ void Render(const char* text, int size) {
   surf = font == nullptr ? nullptr : TTF_RenderText_Blended(font, text, color);
 }
 
+#ifndef __EMSCRIPTEN__
+// SDL_ttf makes every text surface exactly as high as the font, a height it
+// takes from the file's own ascent and descent. A file that gives no positive
+// height would have every draw ask for a surface of negative size, so such a
+// font is refused when it opens, with a reason start-up can report.
+TTF_Font* OpenFont(SDL_RWops* file, int size) {
+  TTF_Font* font = TTF_OpenFontRW(file, 1, size);
+  if (font == nullptr || TTF_FontHeight(font) > 0) return font;
+  TTF_SetError("the font is %d pixels high at size %d", TTF_FontHeight(font), size);
+  TTF_CloseFont(font);
+  return nullptr;
+}
+#endif
+
 const char* Decimal(int number) {
   std::snprintf(buffer, sizeof buffer, "%d", number);
   return buffer;
@@ -75,7 +89,7 @@ void Init() {
   // blocking, regular files only, and the system's reason when it fails.
   ForEachSize([](int size) {
     SDL_RWops* file = Graphics::OpenAsset(kFontFile);
-    mFonts[size] = file == nullptr ? nullptr : TTF_OpenFontRW(file, 1, size);
+    mFonts[size] = file == nullptr ? nullptr : OpenFont(file, size);
   });
 #endif
   surf = nullptr;

@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -134,6 +137,27 @@ using FontCache = TextFixture;
 using TextDraw = TextFixture;
 using TextColour = TextFixture;
 
+// The shipped font with its horizontal header's ascender set a whole em below
+// the baseline and its descender on it: a font with no height at any size.
+std::string FontWithoutHeight() {
+  std::ifstream in(kFontFile, std::ios::binary);
+  std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto byte = [&](size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(font.at(at))); };
+  auto u16 = [&](size_t at) { return byte(at) << 8 | byte(at + 1); };
+  auto u32 = [&](size_t at) { return static_cast<size_t>(u16(at)) << 16 | u16(at + 2); };
+  size_t hhea = 0, head = 0;
+  for (size_t entry = 12; entry < 12 + 16 * static_cast<size_t>(u16(4)); entry += 16) {
+    if (font.compare(entry, 4, "hhea") == 0) hhea = u32(entry + 8);
+    if (font.compare(entry, 4, "head") == 0) head = u32(entry + 8);
+  }
+  if (hhea == 0 || head == 0) return std::string();
+  const unsigned minus_em = 0x10000u - u16(head + 18);  // -unitsPerEm as a 16-bit two's complement
+  font.at(hhea + 4) = static_cast<char>(minus_em >> 8);
+  font.at(hhea + 5) = static_cast<char>(minus_em & 0xFF);
+  font.at(hhea + 6) = font.at(hhea + 7) = 0;
+  return font;
+}
+
 // --- The cache ------------------------------------------------------------
 
 // Each entry must be the font at its own size, not merely some open font:
@@ -195,6 +219,37 @@ TEST_F(FontCache, MissingFileLeavesEveryEntryNullAndNothingDraws) {
 
   Text::Quit();  // passes over the null entries
   Text::Init();  // back from the real working directory, for the tests after this one
+  EXPECT_NE(Text::mFonts.at(24), nullptr);
+}
+
+// SDL_ttf makes a text surface as high as the font, so a font with no height
+// had every draw of the count ask for a surface of negative size (under
+// AddressSanitizer, a report; found by tests/fuzz/font_fuzz). It must be
+// refused at every size, with a reason start-up can give.
+TEST_F(FontCache, FontWithoutHeightIsRefusedAtEverySizeWithTheReason) {
+  const std::string font = FontWithoutHeight();
+  ASSERT_FALSE(font.empty()) << kFontFile << " has no hhea or head table";
+  const support::ScratchDir dir("tolvane-flatfont");
+  std::filesystem::create_directory(dir.path() / "Fonts");
+  std::ofstream(dir.path() / kFontFile, std::ios::binary) << font;
+  Text::Quit();
+  {
+    const support::WorkingDirectory inside(dir.path());
+    Text::Init();
+  }
+
+  ASSERT_EQ(CachedSizes(), kSizes);
+  for (int size : kSizes) EXPECT_EQ(Text::mFonts.at(size), nullptr) << "size " << size;
+  // Start-up reports the last reason, the largest size's.
+  const std::string reason = TTF_GetError();
+  EXPECT_EQ(reason.rfind("the font is -", 0), 0u) << reason;
+  EXPECT_NE(reason.find(" pixels high at size 36"), std::string::npos) << reason;
+  Text::Draw(0, 24, 0, 0, 255, 0, 0, 0);
+  EXPECT_EQ(Text::surf, nullptr);
+  EXPECT_EQ(InkOnScreen({255, 0, 0}).pixels, 0);
+
+  Text::Quit();
+  Text::Init();
   EXPECT_NE(Text::mFonts.at(24), nullptr);
 }
 

@@ -22,6 +22,9 @@ if [[ "$mode" == --tests ]]; then
   # The package's checks: lintian, the AppStream validator, and groff and
   # man for the manual page.
   packages+=(lintian appstream groff man-db)
+  # The asset loaders' fuzz targets: clang and its libFuzzer, which is in
+  # libclang-rt-dev, a package clang only recommends.
+  packages+=(clang libclang-rt-dev)
 fi
 if [[ "$mode" == --web ]]; then
   packages=(cmake make)

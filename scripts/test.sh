@@ -62,6 +62,39 @@ preset() {
   ctest --preset "$1" -j "$jobs"
 }
 
+# The asset loaders fuzzed: the libFuzzer targets of tests/fuzz, built with
+# clang in their own tree (build-fuzz/), each run for a minute from its seed
+# corpus, tests/fuzz/corpus/<kind>/, and from what earlier runs in this tree
+# kept. A crash, a leak, an input that takes over 30 s, more than 2 GB of
+# memory or any sanitizer report fails; the input is kept in
+# build-fuzz/findings/<kind>/ and the log's end is shown.
+fuzz_loaders() {
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz -j "$jobs"
+  local kind log failed=0
+  for kind in image font; do
+    log=build-fuzz/fuzz-$kind.log
+    mkdir -p "build-fuzz/corpus/$kind" "build-fuzz/findings/$kind"
+    if "build-fuzz/tests/fuzz/${kind}_fuzz" "build-fuzz/corpus/$kind" "tests/fuzz/corpus/$kind" \
+        -max_total_time=60 -timeout=30 -rss_limit_mb=2048 -detect_leaks=1 -print_final_stats=1 \
+        -artifact_prefix="$PWD/build-fuzz/findings/$kind/" >"$log" 2>&1; then
+      echo "test: fuzzed the $kind loader: $(awk '/^stat::number_of_executed_units/ {print $2}' "$log") inputs, nothing found ($log)"
+    else
+      tail -n 40 "$log"
+      echo "test: fuzzing the $kind loader FAILED: the input is in build-fuzz/findings/$kind/ ($log)"
+      failed=1
+    fi
+  done
+  ((failed == 0))
+}
+
+# Every suite under AddressSanitizer and UndefinedBehaviorSanitizer, then the
+# asset loaders fuzzed under them.
+asan() {
+  preset asan
+  fuzz_loaders
+}
+
 # The same clicks must give the same floats without optimisation too.
 unoptimised() {
   cmake --preset unoptimised >/dev/null
@@ -75,7 +108,7 @@ stage compat compat
 stage unoptimised unoptimised
 # A sanitizer report ends its process with status 23, which fails the test it
 # happens in; the end-to-end suite runs the sanitized program.
-stage asan preset asan
+stage asan asan
 stage tsan preset tsan
 # The browser build: the golden hash in WebAssembly, the page in headless
 # Chromium, and its frame against the desktop program's.

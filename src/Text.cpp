@@ -44,6 +44,31 @@ void Render(const char* text, int size) {
   surf = font == nullptr ? nullptr : TTF_RenderText_Blended(font, text, color);
 }
 
+#ifndef __EMSCRIPTEN__
+// SDL_ttf makes every text surface exactly as high as the font, a height it
+// takes from the file's own metrics. A file that gives no positive height
+// would have every draw ask for a surface of negative size; one that gives
+// thousands of pixels, a surface of a gigabyte or more to fill at every frame.
+// Either is refused at that size when it opens, with a reason start-up can
+// report: no text taller than the window could be seen whole anyway.
+constexpr int kTallestFont = 600;
+
+TTF_Font* OpenFont(SDL_RWops* file, int size) {
+  TTF_Font* font = TTF_OpenFontRW(file, 1, size);
+  if (font == nullptr) return nullptr;
+  const int height = TTF_FontHeight(font);
+  if (height > 0 && height <= kTallestFont) return font;
+  if (height <= 0) {
+    TTF_SetError("the font is %d pixels high at size %d", height, size);
+  } else {
+    TTF_SetError("the font is %d pixels high at size %d, taller than the %d-pixel window", height, size,
+                 kTallestFont);
+  }
+  TTF_CloseFont(font);
+  return nullptr;
+}
+#endif
+
 const char* Decimal(int number) {
   std::snprintf(buffer, sizeof buffer, "%d", number);
   return buffer;
@@ -75,7 +100,7 @@ void Init() {
   // blocking, regular files only, and the system's reason when it fails.
   ForEachSize([](int size) {
     SDL_RWops* file = Graphics::OpenAsset(kFontFile);
-    mFonts[size] = file == nullptr ? nullptr : TTF_OpenFontRW(file, 1, size);
+    mFonts[size] = file == nullptr ? nullptr : OpenFont(file, size);
   });
 #endif
   surf = nullptr;

@@ -21,7 +21,9 @@ extern SDL_Surface* surf;
 // ColorName outside the five, and GetSize renders in whatever it holds.
 extern SDL_Color color;
 // Point size -> open font. Init stores an entry for every supported size, null
-// where the open failed, so a missing font shows up here rather than later.
+// where the open failed, so a missing font shows up here rather than later;
+// a font with no height at a size, or taller than the window, fails to open
+// there (TTF_GetError says which).
 extern std::map<int, TTF_Font*> mFonts;
 // Decimal text of the last number drawn or measured.
 extern char buffer[33];

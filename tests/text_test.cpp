@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -134,6 +137,38 @@ using FontCache = TextFixture;
 using TextDraw = TextFixture;
 using TextColour = TextFixture;
 
+// The shipped font with one field of its metrics spoilt, as the font fuzzer
+// found them: the horizontal header's ascender a whole em below the baseline
+// and its descender on it, a font with no height at any size; or the units
+// per em at 16, the fewest a TrueType file may give, which makes every outline
+// 128 times as large.
+enum class Spoil { NoHeight, Towering };
+
+std::string SpoiltFont(Spoil how) {
+  std::ifstream in(kFontFile, std::ios::binary);
+  std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto byte = [&](size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(font.at(at))); };
+  auto u16 = [&](size_t at) { return byte(at) << 8 | byte(at + 1); };
+  auto u32 = [&](size_t at) { return static_cast<size_t>(u16(at)) << 16 | u16(at + 2); };
+  auto put16 = [&](size_t at, unsigned value) {
+    font.at(at) = static_cast<char>((value >> 8) & 0xFF);
+    font.at(at + 1) = static_cast<char>(value & 0xFF);
+  };
+  size_t hhea = 0, head = 0;
+  for (size_t entry = 12; entry < 12 + 16 * static_cast<size_t>(u16(4)); entry += 16) {
+    if (font.compare(entry, 4, "hhea") == 0) hhea = u32(entry + 8);
+    if (font.compare(entry, 4, "head") == 0) head = u32(entry + 8);
+  }
+  if (hhea == 0 || head == 0) return std::string();
+  if (how == Spoil::NoHeight) {
+    put16(hhea + 4, 0x10000u - u16(head + 18));  // -unitsPerEm, in two's complement
+    put16(hhea + 6, 0);
+  } else {
+    put16(head + 18, 16);
+  }
+  return font;
+}
+
 // --- The cache ------------------------------------------------------------
 
 // Each entry must be the font at its own size, not merely some open font:
@@ -197,6 +232,63 @@ TEST_F(FontCache, MissingFileLeavesEveryEntryNullAndNothingDraws) {
   Text::Init();  // back from the real working directory, for the tests after this one
   EXPECT_NE(Text::mFonts.at(24), nullptr);
 }
+
+// SDL_ttf makes a text surface as high as the font. A font with no height had
+// every draw of the count ask for a surface of negative size (under
+// AddressSanitizer, a report), one thousands of pixels high a surface of a
+// gigabyte or more at every frame; tests/fuzz/font_fuzz found both. Such a
+// font must be refused at each size it gives such a height, the count's
+// among them, with the reason start-up reports: the largest size's.
+struct SpoiltCase {
+  const char* name;
+  Spoil how;
+  const char* starts;  // the reason, up to the height
+  const char* ends;    // the reason, after the height
+};
+void PrintTo(const SpoiltCase& c, std::ostream* out) { *out << c.name; }
+
+class SpoiltFontCache : public TextFixture, public ::testing::WithParamInterface<SpoiltCase> {};
+
+TEST_P(SpoiltFontCache, IsRefusedAtEverySizeItCannotShowWithTheReason) {
+  const std::string font = SpoiltFont(GetParam().how);
+  ASSERT_FALSE(font.empty()) << kFontFile << " has no hhea or head table";
+  const support::ScratchDir dir("tolvane-spoiltfont");
+  std::filesystem::create_directory(dir.path() / "Fonts");
+  std::ofstream(dir.path() / kFontFile, std::ios::binary) << font;
+  Text::Quit();
+  {
+    const support::WorkingDirectory inside(dir.path());
+    Text::Init();
+  }
+  const std::string reason = TTF_GetError();
+
+  ASSERT_EQ(CachedSizes(), kSizes);
+  EXPECT_EQ(Text::mFonts.at(24), nullptr);
+  for (int size : kSizes) {
+    if (TTF_Font* open = Text::mFonts.at(size)) {
+      EXPECT_GE(TTF_FontHeight(open), 1) << "size " << size;
+      EXPECT_LE(TTF_FontHeight(open), 600) << "size " << size;
+    }
+  }
+  const std::string starts = GetParam().starts, ends = GetParam().ends;
+  EXPECT_EQ(reason.compare(0, starts.size(), starts), 0) << reason;
+  ASSERT_GT(reason.size(), starts.size() + ends.size()) << reason;
+  EXPECT_EQ(reason.compare(reason.size() - ends.size(), ends.size(), ends), 0) << reason;
+  Text::Draw(0, 24, 0, 0, 255, 0, 0, 0);
+  EXPECT_EQ(Text::surf, nullptr);
+  EXPECT_EQ(InkOnScreen({255, 0, 0}).pixels, 0);
+
+  Text::Quit();
+  Text::Init();
+  EXPECT_NE(Text::mFonts.at(24), nullptr);
+}
+
+const SpoiltCase kSpoilt[] = {
+    {"NoHeight", Spoil::NoHeight, "the font is -", " pixels high at size 36"},
+    {"Towering", Spoil::Towering, "the font is ", " pixels high at size 36, taller than the 600-pixel window"},
+};
+INSTANTIATE_TEST_SUITE_P(Metrics, SpoiltFontCache, ::testing::ValuesIn(kSpoilt),
+                         [](const ::testing::TestParamInfo<SpoiltCase>& info) { return std::string(info.param.name); });
 
 // --- Drawing --------------------------------------------------------------
 

@@ -1,0 +1,130 @@
+#!/usr/bin/python3
+"""Makes the fuzz targets' seed corpus, corpus/image/ and corpus/font/.
+
+The game's own images and font, and files made from them: cut short,
+with a field changed, or in the PNG colour types and bit depths our images
+do not use. Run from anywhere; every output is the same on each run. The
+digits-only font needs fontTools, from Debian's python3-fonttools, hence
+Debian's own python3.
+
+    /usr/bin/python3 tests/fuzz/make-seeds.py
+"""
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+IMAGES = Path(__file__).resolve().parent / "corpus" / "image"
+FONTS = Path(__file__).resolve().parent / "corpus" / "font"
+
+
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def png(width, height, depth, colour, rows, interlace=0, extra=b""):
+    """A PNG file of unfiltered rows (each a bytes object without its filter byte)."""
+    ihdr = struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, interlace)
+    pixels = b"".join(b"\0" + row for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + extra +
+            chunk(b"IDAT", zlib.compress(pixels, 9)) + chunk(b"IEND", b""))
+
+
+def with_chunks_mended(data):
+    """The file with every whole chunk's CRC made right again."""
+    out, at = bytearray(data), 8
+    while at + 12 <= len(out):
+        length = struct.unpack(">I", out[at:at + 4])[0]
+        if length > len(out) - at - 12:
+            break
+        out[at + 8 + length:at + 12 + length] = struct.pack(">I", zlib.crc32(bytes(out[at + 4:at + 8 + length])))
+        at += 12 + length
+    return bytes(out)
+
+
+def images():
+    for name in ("background.png", "ball.png", "cursor.png"):
+        shutil.copyfile(ROOT / "images" / name, IMAGES / name)
+    ball = (ROOT / "images" / "ball.png").read_bytes()
+    seeds = {
+        "ball-header-only.png": ball[:24],           # what the header check reads, no more
+        "ball-ihdr-only.png": ball[:33],             # signature and IHDR, no pixels
+        "ball-half.png": ball[:len(ball) // 2],      # the pixel data cut off
+        "ball-8193-wide.png": with_chunks_mended(ball[:16] + struct.pack(">I", 8193) + ball[20:]),
+        "ball-idat-crc.png": ball[:-16] + bytes([ball[-16] ^ 0xFF]) + ball[-15:],  # IDAT's CRC wrong
+        "not-png.gif": b"GIF89a\x01\x00\x01\x00\x00\x00\x00;",
+        "gray-1x1.png": png(1, 1, 8, 0, [b"\x80"]),
+        "gray-alpha-3x2.png": png(3, 2, 8, 4, [b"\x10\xff\x80\x80\xff\x00", b"\x00\x00\x40\x40\xff\xff"]),
+        # Two bits a pixel, a four-colour palette with one transparent entry.
+        "palette-4x4.png": png(4, 4, 2, 3, [b"\x1b", b"\xe4", b"\x00", b"\xff"],
+                               extra=chunk(b"PLTE", bytes([0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255])) +
+                               chunk(b"tRNS", b"\x00")),
+        "rgba16-2x2.png": png(2, 2, 16, 6, [bytes(range(16)), bytes(range(16, 32))]),
+        "interlaced-1x1.png": png(1, 1, 8, 2, [b"\xff\x80\x00"], interlace=1),
+    }
+    for name, data in seeds.items():
+        (IMAGES / name).write_bytes(data)
+
+
+def tables(font):
+    """{tag: (offset of its directory entry, offset, length)} of a TrueType file."""
+    count = struct.unpack(">H", font[4:6])[0]
+    found = {}
+    for i in range(count):
+        entry = 12 + 16 * i
+        tag, _, offset, length = struct.unpack(">4sIII", font[entry:entry + 16])
+        found[tag] = (entry, offset, length)
+    return found
+
+
+def patched(font, at, fmt, *values):
+    out = bytearray(font)
+    struct.pack_into(fmt, out, at, *values)
+    return bytes(out)
+
+
+def fonts():
+    shutil.copyfile(ROOT / "Fonts" / "IMPACT.TTF", FONTS / "IMPACT.TTF")
+    with tempfile.TemporaryDirectory() as scratch:
+        digits_file = Path(scratch) / "digits.ttf"
+        # The glyphs the count draws, and nothing the renderer does not read.
+        subprocess.run([sys.executable, "-m", "fontTools.subset", str(ROOT / "Fonts" / "IMPACT.TTF"),
+                        "--text=0123456789", "--layout-features=", "--no-hinting", "--name-IDs=1,2",
+                        "--output-file=" + str(digits_file)], check=True)
+        digits = digits_file.read_bytes()
+    table = tables(digits)
+    units_per_em = struct.unpack(">H", digits[table[b"head"][1] + 18:table[b"head"][1] + 20])[0]
+    seeds = {
+        "digits.ttf": digits,
+        "digits-offset-table.ttf": digits[:12],
+        "digits-half.ttf": digits[:len(digits) // 2],
+        # The character map's offset past the end of the file.
+        "digits-cmap-outside.ttf": patched(digits, table[b"cmap"][0] + 8, ">I", len(digits) + 4096),
+        # No glyphs at all, by the maximum profile's count.
+        "digits-no-glyphs.ttf": patched(digits, table[b"maxp"][1] + 4, ">H", 0),
+        # The two fonts the game refuses by their height: the ascender a whole
+        # em below the baseline, and 16 units per em, every outline 128 times
+        # as large as it was drawn.
+        "digits-no-height.ttf": patched(patched(digits, table[b"hhea"][1] + 4, ">h", -units_per_em),
+                                        table[b"hhea"][1] + 6, ">h", 0),
+        "digits-towering.ttf": patched(digits, table[b"head"][1] + 18, ">H", 16),
+    }
+    for name, data in seeds.items():
+        (FONTS / name).write_bytes(data)
+
+
+def main():
+    for folder in (IMAGES, FONTS):
+        if folder.exists():
+            shutil.rmtree(folder)
+        folder.mkdir(parents=True)
+    images()
+    fonts()
+
+
+if __name__ == "__main__":
+    main()

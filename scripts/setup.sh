@@ -19,6 +19,9 @@ if [[ "$mode" == --tests ]]; then
   # The second runtime the suites run on, and what the install tests use:
   # the desktop entry's validator and dpkg-shlibdeps for the .deb's Depends.
   packages+=(libsdl1.2-compat desktop-file-utils dpkg-dev)
+  # Mesa's OpenGL driver, which the layer draws through: the sanitizer
+  # stage on the layer keeps it loaded to the end.
+  packages+=(libglx-mesa0 libgl1-mesa-dri)
   # The package's checks: lintian, the AppStream validator, and groff and
   # man for the manual page.
   packages+=(lintian appstream groff man-db)

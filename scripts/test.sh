@@ -95,6 +95,24 @@ asan() {
   fuzz_loaders
 }
 
+# The sanitizer tree's suites again on the compatibility layer, which draws
+# through Mesa's OpenGL driver. There the program keeps ASan's fast unwinder
+# (the slow one deadlocks inside that driver), so the leak check reads the
+# suppressions that name libraries rather than our callers. The driver is
+# kept loaded to the end: the layer unloads it at exit, before the leak
+# check, which would then take what the driver's globals still hold for
+# leaks of no known library.
+asan_compat() {
+  local compat_sdl driver
+  compat_sdl=$(library_file libsdl1.2-compat)
+  driver=$(dpkg -L libglx-mesa0 libgl1-mesa-dri | grep -E '/(libGLX_mesa\.so\.0|swrast_dri\.so)$' | tr '\n' ' ')
+  LD_LIBRARY_PATH="$(dirname "$compat_sdl")${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+    TOLVANE_EXPECT_SDL=$compat_sdl LD_PRELOAD="$driver" \
+    ASAN_OPTIONS=fast_unwind_on_malloc=1:verify_asan_link_order=0 \
+    LSAN_OPTIONS="suppressions=$PWD/tests/lsan-sdl12-compat.supp:print_suppressions=0" \
+    ctest --preset asan -j "$jobs"
+}
+
 # The same clicks must give the same floats without optimisation too.
 unoptimised() {
   cmake --preset unoptimised >/dev/null
@@ -109,6 +127,7 @@ stage unoptimised unoptimised
 # A sanitizer report ends its process with status 23, which fails the test it
 # happens in; the end-to-end suite runs the sanitized program.
 stage asan asan
+stage asan-compat asan_compat
 stage tsan preset tsan
 # The browser build: the golden hash in WebAssembly, the page in headless
 # Chromium, and its frame against the desktop program's.

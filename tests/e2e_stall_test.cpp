@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -78,10 +79,15 @@ TEST_F(EndToEndStall, StoppedForTwoSecondsItCatchesUpUnpacedThenPacesAgain) {
     }
   } remove_record{record};
   // The probe is not built with the sanitizers; in a sanitizer tree the
-  // program must be told that it need not come first.
-  ASSERT_NO_FATAL_FAILURE(Launch(kRoot, {std::string("LD_PRELOAD=") + TOLVANE_FRAME_PROBE,
+  // program must be told that it need not come first. Both settings go on
+  // top of whatever the run already gives them.
+  const char* const asan = std::getenv("ASAN_OPTIONS");
+  const char* const preload = std::getenv("LD_PRELOAD");
+  ASSERT_NO_FATAL_FAILURE(Launch(kRoot, {"LD_PRELOAD=" + std::string(TOLVANE_FRAME_PROBE) + " " +
+                                             std::string(preload ? preload : ""),
                                          "FRAME_PROBE_OUT=" + record.string(), "FRAME_PROBE_LIVE=1",
-                                         "ASAN_OPTIONS=verify_asan_link_order=0"}));
+                                         "ASAN_OPTIONS=" + std::string(asan ? asan : "") +
+                                             ":verify_asan_link_order=0"}));
   // Stopped only once it paces: the start-up's own catch-up is over.
   ASSERT_TRUE(xsession::WaitUntil([&] { return SleepingFrom(ReadFlips(record), 0) >= kPacedBefore; },
                                    kPacedLimitBefore))

@@ -136,6 +136,22 @@ TEST(DrawnAlongside, FrameMatchesTheAllPairsPassDrawingEachBallInTurn) {
   SDL_FreeSurface(background);
 }
 
+const support::Rgb kGround{40, 60, 90};
+
+// The frame of a pass that draws each ball in its turn, over a plain fill.
+// The balls are then put back as they were and the screen filled again, for
+// the pass under test.
+std::vector<std::uint32_t> InTurnFrame() {
+  const std::vector<std::uint32_t> start = Floats();
+  support::FillScreen(kGround);
+  DrawInTurn inTurn;
+  BallPass(inTurn);
+  const std::vector<std::uint32_t> plain = ScreenPixels();
+  SetFloats(start);
+  support::FillScreen(kGround);
+  return plain;
+}
+
 // On a screen SDL must lock (a hardware surface, as a framebuffer console may
 // give), every blit locks it, so no second thread may blit: the decision
 // follows SDL_MUSTLOCK, and a pass onto such a screen is drawn in turn. The
@@ -152,15 +168,9 @@ TEST(DrawnAlongside, NeverOntoAScreenThatMustBeLocked) {
   EXPECT_FALSE(BallPainter::MayDrawApart(locked));
 
   for (int k = 0; k < 600; ++k) Ball::CreateOnClick((k * 37) % 771, (k * 53) % 400);
-  const std::vector<std::uint32_t> start = Floats();
-  support::FillScreen({40, 60, 90});
-  DrawInTurn inTurn;
-  BallPass(inTurn);
-  const std::vector<std::uint32_t> plain = ScreenPixels();
-
-  SetFloats(start);
+  const std::vector<std::uint32_t> plain = InTurnFrame();
   Graphics::screen = locked;
-  support::FillScreen({40, 60, 90});
+  support::FillScreen(kGround);
   BallPainter painter(0);
   BallPass(painter);
   const std::vector<std::uint32_t> ours = ScreenPixels();
@@ -200,13 +210,7 @@ TEST(DrawnAlongside, APassThatFailsHalfWayLeavesThePainterReadyForTheNext) {
   EXPECT_THROW(BallPass(failing), std::bad_alloc);
   EXPECT_EQ(painter.PassesApart(), 1);
 
-  const std::vector<std::uint32_t> start = Floats();
-  support::FillScreen({40, 60, 90});
-  DrawInTurn inTurn;
-  BallPass(inTurn);
-  const std::vector<std::uint32_t> plain = ScreenPixels();
-  SetFloats(start);
-  support::FillScreen({40, 60, 90});
+  const std::vector<std::uint32_t> plain = InTurnFrame();
   BallPass(painter);
   EXPECT_EQ(painter.PassesApart(), 2) << "the second pass was not drawn apart";
   EXPECT_TRUE(SameFrame(ScreenPixels(), plain));

@@ -23,7 +23,7 @@ if [[ "$mode" == --tests ]]; then
   packages+=(lintian appstream groff man-db)
 fi
 if [[ "$mode" == --web ]]; then
-  packages=(cmake make)
+  packages=(cmake make dpkg-dev)
 fi
 if [[ "$mode" == --web || "$mode" == --tests ]]; then
   # Debian's own emscripten, with its JavaScript SDL 1.2; python3 serves the page.

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The browser build's tests: builds the page and the determinism scene with
-# emscripten, grabs the desktop program's frame for the same input under Xvfb
+# emscripten, grabs the desktop program's frames for the same input under Xvfb
 # (tests/web/native-frame.sh, alongside), and runs tests/web/page.test.mjs in
 # headless Chromium. A failing frame comparison leaves both pictures in
-# build-web/failures/.
+# build-web/failures/. The web build's C libraries are fetched and built once
+# (scripts/web-libs.sh), then reused.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,10 +20,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-tests/web/native-frame.sh "$work/native.rgb" >"$work/native.log" 2>&1 &
+mkdir -p "$work/native"
+tests/web/native-frame.sh "$work/native" >"$work/native.log" 2>&1 &
 native_pid=$!
 status=0
-TOLVANE_NATIVE_FRAME=$work/native.rgb node --test tests/web/page.test.mjs || status=$?
+TOLVANE_NATIVE_FRAMES=$work/native node --test tests/web/page.test.mjs || status=$?
 native_status=0
 wait "$native_pid" || native_status=$?
 native_pid=

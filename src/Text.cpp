@@ -67,17 +67,12 @@ void Init() {
   // Registered after the video library's handler, so fonts shut down first.
   std::atexit(TTF_Quit);
   // A failed open is stored as null on purpose: start-up checks every entry.
-#ifdef __EMSCRIPTEN__
-  // The browser draws text in the page's font of that name; no file is read.
-  ForEachSize([](int size) { mFonts[size] = TTF_OpenFont(kFontFile, size); });
-#else
   // The file is opened as every asset is (Graphics::OpenAsset): never
   // blocking, regular files only, and the system's reason when it fails.
   ForEachSize([](int size) {
     SDL_RWops* file = Graphics::OpenAsset(kFontFile);
     mFonts[size] = file == nullptr ? nullptr : TTF_OpenFontRW(file, 1, size);
   });
-#endif
   surf = nullptr;
 }
 

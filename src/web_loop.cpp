@@ -1,8 +1,9 @@
 // In the browser: hands control back to the page between frames.
 //
-// Built with ASYNCIFY, the loop runs unchanged: SDL_Delay (the pacing sleep)
-// unwinds to the browser and resumes from a timer, so the 16 ms schedule is
-// kept by the same code as on the desktop.
+// Built with ASYNCIFY, the loop runs unchanged: the pacing sleep unwinds to
+// the browser and resumes from a timer, so the 16 ms schedule is kept by the
+// same code as on the desktop. SDL's own SDL_Delay would spin the processor
+// for that long instead, with the page frozen.
 #include "web_loop.h"
 
 #include "FPS.h"
@@ -18,7 +19,7 @@ bool slept = false;
 
 void SleepAndNote(Uint32 milliseconds) {
   slept = true;
-  SDL_Delay(milliseconds);
+  emscripten_sleep(milliseconds);
 }
 
 // Pacing sleeps through here from the start, so that EndFrame knows whether

@@ -4,8 +4,8 @@
 // alpha. libpng is lossless, so reading a file with the transforms SDL_image
 // 1.2 asks of it (and no gamma correction, which SDL_image never asks for)
 // gives its very bytes; the surface around them follows SDL_image's choices:
-// 8-bit palettes for palette and grey images, a colour key where the file
-// marks one colour transparent, RGB or RGBA bytes otherwise.
+// a palette for palette images, a colour key where the file marks one colour
+// transparent, grey, RGB or RGBA bytes otherwise.
 #include "web_image_loader.h"
 
 #include <png.h>
@@ -80,11 +80,12 @@ const char* Decode(Reader& r, SDL_RWops* src, SDL_Surface*& out, std::vector<png
   png_read_update_info(png, info);
   png_get_IHDR(png, info, &width, &height, &bit_depth, &color_type, &interlace, nullptr, nullptr);
 
-  // Bytes in file order (R, G, B[, A]) on a little-endian machine; one
-  // channel means a palette surface.
+  // Bytes in file order (R, G, B[, A]) on a little-endian machine; a palette
+  // image gets a palette surface. A grey one gets the same masks, on one
+  // byte a pixel, and 256 greys below.
   const int channels = png_get_channels(png, info);
   Uint32 rmask = 0, gmask = 0, bmask = 0, amask = 0;
-  if (channels >= 3) {
+  if (color_type != PNG_COLOR_TYPE_PALETTE) {
     rmask = 0x000000FF;
     gmask = 0x0000FF00;
     bmask = 0x00FF0000;

@@ -156,14 +156,19 @@ SDL_Surface* RenderBlended(Font* font, const char* text, SDL_Color colour) {
     const FT_Bitmap& coverage = font->face->glyph->bitmap;
     // FreeType may report a wider bitmap than the glyph's box; the box wins.
     const int columns = std::min(static_cast<int>(coverage.width), glyph.maxx - glyph.minx);
+    // Rows outside the surface are left out; a row running past the right
+    // edge goes on into the next row, up to the end of the pixels, as
+    // SDL_ttf's own loop does (the width is measured so that it never
+    // should).
+    const long end = static_cast<long>(stride) * surface->h;
     for (int row = 0; row < static_cast<int>(coverage.rows); ++row) {
       const int y = row + glyph.yoffset;
       if (y < 0 || y >= surface->h) continue;
       const unsigned char* src = coverage.buffer + coverage.pitch * row;
-      for (int col = 0; col < columns; ++col) {
-        const int x = pen + glyph.minx + col;
-        if (x < 0 || x >= surface->w) continue;
-        pixels[y * stride + x] |= pixel | (static_cast<Uint32>(src[col]) << 24);
+      const long start = static_cast<long>(y) * stride + pen + glyph.minx;
+      for (int col = 0; col < columns && start + col < end; ++col) {
+        if (start + col < 0) continue;
+        pixels[start + col] |= pixel | (static_cast<Uint32>(src[col]) << 24);
       }
     }
     pen += glyph.advance;

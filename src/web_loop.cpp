@@ -30,10 +30,24 @@ const bool kNoted = [] {
   return true;
 }();
 
+// The page's turn without a wait, for a frame that is late. A zero timeout
+// would do, but browsers hold a timeout set from another timeout's callback
+// to at least 4 ms, which a late frame cannot spare: catching up would then
+// cost more than the budget whenever a frame's work is over 12 ms, and the
+// game would never get back on schedule. A message posted to ourselves comes
+// back at the browser's next turn, after its input and its drawing.
+EM_JS(void, YieldToPage, (), {
+  Asyncify.handleSleep(function(wakeUp) {
+    if (!Module.yieldChannel) Module.yieldChannel = new MessageChannel();
+    Module.yieldChannel.port1.onmessage = function() { wakeUp(); };
+    Module.yieldChannel.port2.postMessage(0);
+  });
+});
+
 }  // namespace
 
 void EndFrame() {
-  if (!slept) emscripten_sleep(0);
+  if (!slept) YieldToPage();
   slept = false;
 }
 

@@ -36,10 +36,17 @@ const bool kNoted = [] {
 // cost more than the budget whenever a frame's work is over 12 ms, and the
 // game would never get back on schedule. A message posted to ourselves comes
 // back at the browser's next turn, after its input and its drawing.
+// The resumption goes through the runtime's callback wrapper, as a timeout's
+// does, so that the program's end, when it comes in that turn, ends the
+// runtime and tells the page.
 EM_JS(void, YieldToPage, (), {
   Asyncify.handleSleep(function(wakeUp) {
     if (!Module.yieldChannel) Module.yieldChannel = new MessageChannel();
-    Module.yieldChannel.port1.onmessage = function() { wakeUp(); };
+    runtimeKeepalivePush();
+    Module.yieldChannel.port1.onmessage = function() {
+      runtimeKeepalivePop();
+      callUserCallback(wakeUp);
+    };
     Module.yieldChannel.port2.postMessage(0);
   });
 });

@@ -126,6 +126,8 @@ void Close(Font* font) {
   delete font;
 }
 
+int Height(const Font* font) { return font->height; }
+
 SDL_Surface* RenderBlended(Font* font, const char* text, SDL_Color colour) {
   int width = 0;
   if (font == nullptr || !Width(font, text, width) || width == 0) {

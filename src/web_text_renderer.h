@@ -18,6 +18,8 @@ bool WasInit();
 // `src` closed then when `freesrc` is nonzero.
 Font* Open(SDL_RWops* src, int freesrc, int size);
 void Close(Font* font);
+// Rows of every surface the font renders: its ascent less its descent, plus one.
+int Height(const Font* font);
 
 // Latin-1 `text` as SDL_ttf 2.0's TTF_RenderText_Blended draws it: a 32-bit
 // ARGB surface filled with `colour` at alpha 0, each glyph's 8-bit coverage

@@ -261,6 +261,7 @@ TEST(WebTextRenderer, EveryCacheSizeAndTextAsSdlTtfDrawsIt) {
     WebText::Font* ours = WebText::Open(SDL_RWFromFile("Fonts/IMPACT.TTF", "rb"), 1, size);
     ASSERT_NE(theirs, nullptr) << TTF_GetError();
     ASSERT_NE(ours, nullptr) << SDL_GetError();
+    EXPECT_EQ(WebText::Height(ours), TTF_FontHeight(theirs)) << "size " << size;
     for (const char* text : texts) {
       for (const SDL_Color& colour : colours) {
         SCOPED_TRACE("size " + std::to_string(size) + ", \"" + text + "\", colour " + std::to_string(colour.g));

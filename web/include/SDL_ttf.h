@@ -21,10 +21,12 @@ inline TTF_Font* TTF_OpenFont(const char* file, int ptsize) {
   return WebText::Open(SDL_RWFromFile(file, "rb"), 1, ptsize);
 }
 inline void TTF_CloseFont(TTF_Font* font) { WebText::Close(font); }
+inline int TTF_FontHeight(const TTF_Font* font) { return WebText::Height(font); }
 inline SDL_Surface* TTF_RenderText_Blended(TTF_Font* font, const char* text, SDL_Color fg) {
   return WebText::RenderBlended(font, text, fg);
 }
 
 #define TTF_GetError SDL_GetError
+#define TTF_SetError SDL_SetError
 
 #endif

@@ -7,7 +7,9 @@
 #                package checks', and the browser build's (emscripten,
 #                chromium and the page tests' node modules, from
 #                tests/web/package-lock.json)
-#   --web        only what the browser build needs (emscripten); builds nothing
+#   --web        only what the browser build needs (emscripten, and dpkg-dev
+#                to unpack the Debian sources of its C libraries); builds
+#                nothing
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,10 +32,11 @@ if [[ "$mode" == --tests ]]; then
   packages+=(clang libclang-rt-dev)
 fi
 if [[ "$mode" == --web ]]; then
-  packages=(cmake make)
+  packages=(cmake make dpkg-dev)
 fi
 if [[ "$mode" == --web || "$mode" == --tests ]]; then
-  # Debian's own emscripten, with its JavaScript SDL 1.2; python3 serves the page.
+  # Debian's own emscripten, which builds the page and its C libraries
+  # (scripts/web-libs.sh); python3 serves the page.
   packages+=(emscripten python3)
 fi
 if [[ "$mode" == --tests ]]; then

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The browser build's tests: builds the page and the determinism scene with
-# emscripten, grabs the desktop program's frame for the same input under Xvfb
-# (tests/web/native-frame.sh, alongside), and runs tests/web/page.test.mjs in
-# headless Chromium. A failing frame comparison leaves both pictures in
-# build-web/failures/.
+# emscripten, grabs the desktop program's frames for the same input under Xvfb
+# (tests/web/native-frame.sh, alongside), runs the native proofs of the page's
+# image loader and text renderer (tests/web/libraries_test.cpp), and runs
+# tests/web/page.test.mjs in headless Chromium. A failing frame comparison leaves both pictures in
+# build-web/failures/. The web build's C libraries are fetched and built once
+# (scripts/web-libs.sh), then reused.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,10 +21,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-tests/web/native-frame.sh "$work/native.rgb" >"$work/native.log" 2>&1 &
+mkdir -p "$work/native"
+tests/web/native-frame.sh "$work/native" >"$work/native.log" 2>&1 &
 native_pid=$!
 status=0
-TOLVANE_NATIVE_FRAME=$work/native.rgb node --test tests/web/page.test.mjs || status=$?
+# The browser's image loader and text renderer against SDL_image and SDL_ttf,
+# built natively in the desktop tree that setup.sh made.
+ctest --preset default -L '^web$' --output-on-failure || status=$?
+TOLVANE_NATIVE_FRAMES=$work/native node --test tests/web/page.test.mjs || status=$?
 native_status=0
 wait "$native_pid" || native_status=$?
 native_pid=

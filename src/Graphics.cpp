@@ -36,7 +36,6 @@ void Resize(int width, int height) {
   screen = SDL_SetVideoMode(win_width, win_height, 32, SDL_DOUBLEBUF);
 }
 
-#ifndef __EMSCRIPTEN__
 // Our images are PNG files and only the PNG decoder reads them. IMG_Load
 // picks a decoder by content whatever the name or a type string says, so a
 // file swapped for something else would reach decoders we never meant to use.
@@ -54,43 +53,6 @@ SDL_Surface* LoadOrThrow(const std::string& filename) {
   if (image == nullptr) throw AssetError(AssetFailure(filename, SDL_GetError()));
   return image;
 }
-#else
-// In the browser SDL_RWFromFile hands out a number, not a stream, IMG_Load
-// decodes a file by its name (with stb_image, from the page's in-memory
-// files), and SDL_SetError does nothing. So the header is read with stdio,
-// the image loaded by name, and the reason for a failure kept here.
-namespace {
-char loadFailure[128] = "";
-}  // namespace
-
-SDL_Surface* Load(std::string filename) {
-  std::FILE* source = std::fopen(filename.c_str(), "rb");
-  if (source == nullptr) {
-    std::snprintf(loadFailure, sizeof loadFailure, "%s", std::strerror(errno));
-    return nullptr;
-  }
-  Uint8 head[Png::kHeaderSize];
-  errno = 0;
-  const int got = static_cast<int>(std::fread(head, 1, sizeof head, source));
-  const int read_error = errno;
-  std::fclose(source);
-  if (!Png::AcceptableHeader(head, got, read_error, loadFailure)) return nullptr;
-  SDL_Surface* file = IMG_Load(filename.c_str());
-  if (file == nullptr) {
-    std::snprintf(loadFailure, sizeof loadFailure, "%s", "the PNG image cannot be decoded");
-    return nullptr;
-  }
-  SDL_Surface* converted = SDL_DisplayFormatAlpha(file);
-  SDL_FreeSurface(file);
-  return converted;
-}
-
-SDL_Surface* LoadOrThrow(const std::string& filename) {
-  SDL_Surface* image = Load(filename);
-  if (image == nullptr) throw AssetError(AssetFailure(filename, loadFailure));
-  return image;
-}
-#endif
 
 std::string AssetFailure(const std::string& filename, const std::string& reason) {
   char cwd[4096];

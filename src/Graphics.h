@@ -25,8 +25,7 @@ void Resize(int width, int height);
 // A new surface in display format with alpha, owned by the caller, from a
 // PNG file; null when the file cannot be opened (OpenAsset), is not a PNG
 // image, claims more than 8192 pixels a side or cannot be decoded
-// (SDL_GetError says why; in the browser, where it cannot, only
-// LoadOrThrow's message does).
+// (SDL_GetError says why).
 SDL_Surface* Load(std::string filename);
 // Load, but a failure throws AssetError instead of returning null.
 SDL_Surface* LoadOrThrow(const std::string& filename);

@@ -44,7 +44,6 @@ void Render(const char* text, int size) {
   surf = font == nullptr ? nullptr : TTF_RenderText_Blended(font, text, color);
 }
 
-#ifndef __EMSCRIPTEN__
 // SDL_ttf makes every text surface exactly as high as the font, a height it
 // takes from the file's own metrics. A file that gives no positive height
 // would have every draw ask for a surface of negative size; one that gives
@@ -67,7 +66,6 @@ TTF_Font* OpenFont(SDL_RWops* file, int size) {
   TTF_CloseFont(font);
   return nullptr;
 }
-#endif
 
 const char* Decimal(int number) {
   std::snprintf(buffer, sizeof buffer, "%d", number);
@@ -92,17 +90,12 @@ void Init() {
   // Registered after the video library's handler, so fonts shut down first.
   std::atexit(TTF_Quit);
   // A failed open is stored as null on purpose: start-up checks every entry.
-#ifdef __EMSCRIPTEN__
-  // The browser draws text in the page's font of that name; no file is read.
-  ForEachSize([](int size) { mFonts[size] = TTF_OpenFont(kFontFile, size); });
-#else
   // The file is opened as every asset is (Graphics::OpenAsset): never
   // blocking, regular files only, and the system's reason when it fails.
   ForEachSize([](int size) {
     SDL_RWops* file = Graphics::OpenAsset(kFontFile);
     mFonts[size] = file == nullptr ? nullptr : OpenFont(file, size);
   });
-#endif
   surf = nullptr;
 }
 

@@ -1,7 +1,6 @@
 // Opening the files the program reads, safely: never blocking, regular files only.
 #include "asset_file.h"
 
-#ifndef __EMSCRIPTEN__
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,4 +58,3 @@ SDL_RWops* OpenAsset(const std::string& filename) {
 }
 
 }  // namespace Graphics
-#endif  // !__EMSCRIPTEN__

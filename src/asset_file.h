@@ -11,11 +11,7 @@ namespace Graphics {
 // An asset file opened for reading, owned by the caller; null, with the
 // system's reason in SDL_GetError, when it cannot be opened or is anything
 // but a regular file (a directory, a named pipe, a device). Never blocks.
-// Not in the browser, whose files are in memory and whose SDL reads no
-// stream of ours.
-#ifndef __EMSCRIPTEN__
 SDL_RWops* OpenAsset(const std::string& filename);
-#endif
 
 }  // namespace Graphics
 

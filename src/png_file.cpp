@@ -26,7 +26,6 @@ unsigned long BigEndian32(const Uint8* p) {
          (static_cast<unsigned long>(p[2]) << 8) | p[3];
 }
 
-#ifndef __EMSCRIPTEN__
 // libpng tells stderr what went wrong before SDL_image sums it up as "Error
 // reading the PNG file.", which would make two lines of one failure. Its
 // words are caught in a scratch file for the duration of the decode and go
@@ -70,7 +69,6 @@ SDL_Surface* Decode(SDL_RWops* file) {
   }
   return nullptr;
 }
-#endif
 
 }  // namespace
 
@@ -93,7 +91,6 @@ bool AcceptableHeader(const Uint8* head, int got, int read_error, char (&reason)
   return true;
 }
 
-#ifndef __EMSCRIPTEN__
 // The same for an open file, which is left at its start; sets the SDL error
 // when the file will not do.
 bool AcceptableHeader(SDL_RWops* file) {
@@ -116,6 +113,5 @@ SDL_Surface* Read(const std::string& filename) {
   SDL_RWclose(source);
   return image;
 }
-#endif  // !__EMSCRIPTEN__
 
 }  // namespace Png

@@ -16,7 +16,6 @@ constexpr int kHeaderSize = 24;
 // why in `reason`.
 bool AcceptableHeader(const Uint8* head, int got, int read_error, char (&reason)[128]);
 
-#ifndef __EMSCRIPTEN__
 // The same for an open file, which is left at its start; sets the SDL error
 // when the file will not do.
 bool AcceptableHeader(SDL_RWops* file);
@@ -24,7 +23,6 @@ bool AcceptableHeader(SDL_RWops* file);
 // caller; null when the file cannot be opened, does not pass the header
 // check or cannot be decoded (SDL_GetError says why).
 SDL_Surface* Read(const std::string& filename);
-#endif
 
 }  // namespace Png
 

@@ -1,8 +1,9 @@
 // In the browser: hands control back to the page between frames.
 //
-// Built with ASYNCIFY, the loop runs unchanged: SDL_Delay (the pacing sleep)
-// unwinds to the browser and resumes from a timer, so the 16 ms schedule is
-// kept by the same code as on the desktop.
+// Built with ASYNCIFY, the loop runs unchanged: the pacing sleep unwinds to
+// the browser and resumes from a timer, so the 16 ms schedule is kept by the
+// same code as on the desktop. SDL's own SDL_Delay would spin the processor
+// for that long instead, with the page frozen.
 #include "web_loop.h"
 
 #include "FPS.h"
@@ -18,7 +19,7 @@ bool slept = false;
 
 void SleepAndNote(Uint32 milliseconds) {
   slept = true;
-  SDL_Delay(milliseconds);
+  emscripten_sleep(milliseconds);
 }
 
 // Pacing sleeps through here from the start, so that EndFrame knows whether
@@ -29,10 +30,31 @@ const bool kNoted = [] {
   return true;
 }();
 
+// The page's turn without a wait, for a frame that is late. A zero timeout
+// would do, but browsers hold a timeout set from another timeout's callback
+// to at least 4 ms, which a late frame cannot spare: catching up would then
+// cost more than the budget whenever a frame's work is over 12 ms, and the
+// game would never get back on schedule. A message posted to ourselves comes
+// back at the browser's next turn, after its input and its drawing.
+// The resumption goes through the runtime's callback wrapper, as a timeout's
+// does, so that the program's end, when it comes in that turn, ends the
+// runtime and tells the page.
+EM_JS(void, YieldToPage, (), {
+  Asyncify.handleSleep(function(wakeUp) {
+    if (!Module.yieldChannel) Module.yieldChannel = new MessageChannel();
+    runtimeKeepalivePush();
+    Module.yieldChannel.port1.onmessage = function() {
+      runtimeKeepalivePop();
+      callUserCallback(wakeUp);
+    };
+    Module.yieldChannel.port2.postMessage(0);
+  });
+});
+
 }  // namespace
 
 void EndFrame() {
-  if (!slept) emscripten_sleep(0);
+  if (!slept) YieldToPage();
   slept = false;
 }
 

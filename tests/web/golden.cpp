@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -29,6 +30,7 @@ void Add(float f) {
 }  // namespace
 
 int main() {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);  // the screen in memory, as in the page
   if (SDL_Init(SDL_INIT_VIDEO) < 0) return 1;
   Graphics::Init();
   try {

@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
 int main() {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);  // the screen in memory, as in the page
   if (SDL_Init(SDL_INIT_VIDEO) < 0) return 1;
   Graphics::Init();
 #ifdef __SSE2__

@@ -1,11 +1,13 @@
 // The browser build in headless Chromium: the determinism scene's hash in
-// WebAssembly, and the page played with the mouse and keyboard, read back
-// pixel by pixel from its canvas.
+// WebAssembly; the page's frames against the desktop program's for the same
+// input, byte for byte; the page on a phone-sized touch screen; and its
+// errors.
 //
 // Environment: TOLVANE_WEB_BUILD (the emcmake tree, default build-web),
-// TOLVANE_NATIVE_FRAME (raw 800x600 RGB from native-frame.sh; the frame
-// comparison waits for it), TOLVANE_WEB_FAILURES (where a failing comparison
-// leaves both pictures; default the build tree).
+// TOLVANE_NATIVE_FRAMES (the directory where native-frame.sh writes the
+// desktop's start.rgb and rest.rgb; the comparisons wait for them),
+// TOLVANE_WEB_FAILURES (where a failing comparison leaves both pictures;
+// default the build tree).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
@@ -24,10 +26,11 @@ const failures = resolve(process.env.TOLVANE_WEB_FAILURES || join(build, 'failur
 
 const W = 800;
 const H = 600;
-// The count, drawn by the browser in our font rather than by SDL_ttf: its
-// pixels differ from the desktop's and are checked on their own.
-const inCorner = (x, y) => x < 48 && y < 40;
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+// Where native-frame.sh drops the eleven balls and leaves the pointer: keep
+// the two in step.
+const DROPS = Array.from({ length: 11 }, (_, i) => ({ x: 40 + 36 * i, y: 300 }));
+const EDGE_POINTER = { x: 322, y: 572 };
 
 let browser;
 before(async () => {
@@ -40,7 +43,8 @@ before(async () => {
 after(async () => browser && browser.close());
 
 // ---------------------------------------------------------------------------
-// Pictures: RGBA buffers of 800x600 unless said otherwise.
+// Pictures: 800x600, four bytes a pixel (R, G, B and a fourth that is 255 in
+// every picture here).
 // ---------------------------------------------------------------------------
 
 // The canvas as the program left it.
@@ -55,60 +59,33 @@ async function canvasPixels(page) {
   return { width: W, height: H, data: Buffer.from(base64, 'base64') };
 }
 
-// An image file of the site, decoded by the browser (no colour profile in
-// our files, so the values are the file's).
-async function imagePixels(page, path) {
-  const { width, height, base64 } = await page.evaluate(async (src) => {
-    const image = new Image();
-    image.src = src;
-    await image.decode();
-    const c = document.createElement('canvas');
-    c.width = image.width;
-    c.height = image.height;
-    const ctx = c.getContext('2d');
-    ctx.drawImage(image, 0, 0);
-    const data = ctx.getImageData(0, 0, c.width, c.height).data;
-    let text = '';
-    for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode(...data.subarray(i, i + 0x8000));
-    return { width: c.width, height: c.height, base64: btoa(text) };
-  }, path);
-  return { width, height, data: Buffer.from(base64, 'base64') };
+// The desktop program's frame `name` (native-frame.sh), waiting for it to be
+// written.
+async function desktopFrame(name) {
+  const folder = process.env.TOLVANE_NATIVE_FRAMES;
+  assert.ok(folder, 'TOLVANE_NATIVE_FRAMES names the desktop frames\' directory');
+  const file = join(folder, `${name}.rgb`);
+  for (let waited = 0; !existsSync(file) && waited < 240000; waited += 500) await sleep(500);
+  const rgb = await readFile(file);
+  assert.equal(rgb.length, W * H * 3, `the desktop's ${name} frame is 800x600 RGB`);
+  const data = Buffer.alloc(W * H * 4, 255);
+  for (let i = 0; i < W * H; ++i) rgb.copy(data, i * 4, i * 3, i * 3 + 3);
+  return { width: W, height: H, data };
 }
 
-// What the frame should hold: the background with `sprites` ({image, x, y})
-// put over it with their alpha, in order.
-function compose(background, sprites) {
-  const out = Buffer.from(background.data);
-  for (const { image, x: left, y: top } of sprites) {
-    for (let y = 0; y < image.height; ++y) {
-      for (let x = 0; x < image.width; ++x) {
-        const X = left + x, Y = top + y;
-        if (X < 0 || Y < 0 || X >= W || Y >= H) continue;
-        const s = (y * image.width + x) * 4, d = (Y * W + X) * 4;
-        const a = image.data[s + 3] / 255;
-        for (let c = 0; c < 3; ++c) out[d + c] = Math.round(image.data[s + c] * a + out[d + c] * (1 - a));
-      }
-    }
-  }
-  return { width: W, height: H, data: out };
-}
-
-// The largest channel difference outside the count's corner, where it is,
-// and how many pixels differ at all.
+// How two pictures differ: the pixels that do, the largest channel
+// difference and where the first one is.
 function difference(a, b) {
-  let max = 0, where = null, differing = 0;
-  for (let y = 0; y < H; ++y) {
-    for (let x = 0; x < W; ++x) {
-      if (inCorner(x, y)) continue;
-      let pixel = 0;
-      for (let c = 0; c < 3; ++c) {
-        pixel = Math.max(pixel, Math.abs(a.data[(y * W + x) * 4 + c] - b.data[(y * W + x) * 4 + c]));
-      }
-      if (pixel > 0) ++differing;
-      if (pixel > max) [max, where] = [pixel, { x, y }];
-    }
+  let differing = 0, max = 0, first = null;
+  for (let i = 0; i < W * H; ++i) {
+    let pixel = 0;
+    for (let c = 0; c < 4; ++c) pixel = Math.max(pixel, Math.abs(a.data[i * 4 + c] - b.data[i * 4 + c]));
+    if (pixel === 0) continue;
+    ++differing;
+    max = Math.max(max, pixel);
+    first = first || { x: i % W, y: Math.floor(i / W) };
   }
-  return { max, where, differing };
+  return { differing, max, first };
 }
 
 // Leaves both pictures behind as PPM files for a look at a failure.
@@ -122,19 +99,17 @@ async function keep(name, pictures) {
   return failures;
 }
 
-// Asserts the frame is `expected` within `tolerance` per channel outside the
-// count's corner.
-async function assertFrame(name, frame, expected, tolerance) {
+// Asserts the frame is `expected`, every byte of it.
+async function assertSameFrame(name, frame, expected) {
   const d = difference(frame, expected);
-  if (d.max > tolerance) {
+  if (d.differing > 0) {
     const where = await keep(name, { page: frame, expected });
-    assert.fail(`${name}: a channel differs by ${d.max} at (${d.where.x}, ${d.where.y}), more than ${tolerance}; ` +
-                `${d.differing} pixels differ; pictures in ${where}`);
+    assert.fail(`${name}: ${d.differing} pixels differ, by up to ${d.max}, the first at (${d.first.x}, ${d.first.y}); ` +
+                `pictures in ${where}`);
   }
-  return d;
 }
 
-// The red pixels of the count's corner, as a string of their offsets.
+// The red pixels of the count's corner, as a list of their offsets.
 function countMark(frame) {
   const red = [];
   for (let y = 0; y < 40; ++y) {
@@ -146,76 +121,8 @@ function countMark(frame) {
   return red;
 }
 
-// The box of pixels that differ from `reference` by more than 8 in a channel,
-// outside the corner and a rectangle to ignore; null when there are none.
-function changedBox(frame, reference, ignore) {
-  let box = null;
-  for (let y = 0; y < H; ++y) {
-    for (let x = 0; x < W; ++x) {
-      if (inCorner(x, y) || (ignore && x >= ignore.x && x < ignore.x + ignore.w && y >= ignore.y && y < ignore.y + ignore.h)) continue;
-      const i = (y * W + x) * 4;
-      if (Math.max(...[0, 1, 2].map((c) => Math.abs(frame.data[i + c] - reference.data[i + c]))) <= 8) continue;
-      box = box || { left: x, top: y, right: x, bottom: y };
-      box.left = Math.min(box.left, x);
-      box.top = Math.min(box.top, y);
-      box.right = Math.max(box.right, x);
-      box.bottom = Math.max(box.bottom, y);
-    }
-  }
-  return box;
-}
-
-// Where the visible pixels of an image lie within it.
-function opaqueBox(image) {
-  const box = { left: image.width, top: image.height, right: -1, bottom: -1 };
-  for (let y = 0; y < image.height; ++y) {
-    for (let x = 0; x < image.width; ++x) {
-      if (image.data[(y * image.width + x) * 4 + 3] === 0) continue;
-      box.left = Math.min(box.left, x);
-      box.top = Math.min(box.top, y);
-      box.right = Math.max(box.right, x);
-      box.bottom = Math.max(box.bottom, y);
-    }
-  }
-  return box;
-}
-
-// ---------------------------------------------------------------------------
-// The page
-// ---------------------------------------------------------------------------
-
-// Opens the page from a fresh server and waits until it runs or has failed.
-async function openPage(options = {}) {
-  const server = await serve(site, options);
-  const page = await browser.newPage();
-  await page.setViewport({ width: 1000, height: 800 });
-  const log = [];
-  page.on('console', (message) => log.push(message.text()));
-  page.on('pageerror', (error) => log.push(String(error)));
-  await page.goto(server.url);
-  await page.waitForFunction(() => document.body.dataset.state !== 'loading', { timeout: 20000 });
-  const box = await (await page.$('canvas')).boundingBox();
-  // The browser's SDL truncates the pointer's offset from the canvas box.
-  assert.ok(Number.isInteger(box.x) && Number.isInteger(box.y), `the canvas lies at (${box.x}, ${box.y})`);
-  const mouse = {
-    move: (x, y) => page.mouse.move(box.x + x, box.y + y),
-    click: (x, y, button = 'left') => page.mouse.click(box.x + x, box.y + y, { button }),
-  };
-  const state = () => page.evaluate(() => ({
-    state: document.body.dataset.state,
-    status: document.getElementById('status').textContent,
-  }));
-  const close = async () => {
-    await page.close();
-    await server.close();
-  };
-  return { page, mouse, state, log, close };
-}
-
-// Polls the canvas until two frames `apart` ms apart are the same. A ball
-// dropped at (400, 300) creeps its last pixels left with gaps of up to 174
-// frames (2.8 s) before it stops at frame 1350, hence the long default.
-async function stillFrame(page, { apart = 8000, limit = 90000 } = {}) {
+// Polls the canvas until two frames `apart` ms apart are the same.
+async function stillFrame(page, { apart = 8000, limit = 120000 } = {}) {
   let before = await canvasPixels(page);
   for (let waited = 0; waited < limit; waited += apart) {
     await sleep(apart);
@@ -224,6 +131,88 @@ async function stillFrame(page, { apart = 8000, limit = 90000 } = {}) {
     before = now;
   }
   assert.fail(`the canvas was still changing after ${limit} ms`);
+}
+
+// Waits for the canvas to show the program's frames after something changed:
+// a few 16 ms frames.
+const settle = () => sleep(250);
+
+// ---------------------------------------------------------------------------
+// The page
+// ---------------------------------------------------------------------------
+
+const DESKTOP = { width: 1000, height: 800 };
+const PHONE = { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3 };
+
+// Opens the page from a fresh server in a viewport and waits until it runs or
+// has failed.
+async function openPage(options = {}, viewport = DESKTOP) {
+  const server = await serve(site, options);
+  const page = await browser.newPage();
+  await page.setViewport(viewport);
+  const log = [];
+  page.on('console', (message) => log.push(message.text()));
+  page.on('pageerror', (error) => log.push(String(error)));
+  await page.goto(server.url);
+  await page.waitForFunction(() => document.body.dataset.state !== 'loading', { timeout: 20000 });
+  const box = () => page.evaluate(() => {
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height };
+  });
+  // The CSS point at the centre of canvas pixel (x, y), however the canvas
+  // is scaled: where a finger or a mouse aims to hit that pixel.
+  const aim = async (x, y) => {
+    const b = await box();
+    return { x: b.left + (x + 0.5) * b.width / W, y: b.top + (y + 0.5) * b.height / H };
+  };
+  const mouse = {
+    move: async (x, y) => { const p = await aim(x, y); await page.mouse.move(p.x, p.y); },
+    click: async (x, y, button = 'left') => { const p = await aim(x, y); await page.mouse.click(p.x, p.y, { button }); },
+  };
+  const cdp = await page.createCDPSession();
+  const touch = async (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+  const fingers = {
+    // One finger down and up at canvas pixel (x, y).
+    tap: async (x, y) => {
+      await touch('touchStart', [{ ...(await aim(x, y)), id: 1 }]);
+      await touch('touchEnd', []);
+    },
+    // Two fingers, the first at (x, y), the second 40 canvas pixels right.
+    twoFingerTap: async (x, y) => {
+      const first = { ...(await aim(x, y)), id: 1 };
+      const second = { ...(await aim(Math.min(x + 40, W - 1), y)), id: 2 };
+      await touch('touchStart', [first]);
+      await touch('touchStart', [first, second]);
+      await touch('touchEnd', []);
+    },
+    // Two fingers 40 CSS pixels apart drawn 60 further apart, about a page point.
+    pinch: async (at) => {
+      const pair = (d) => [{ x: at.x - d, y: at.y, id: 1 }, { x: at.x + d, y: at.y, id: 2 }];
+      await touch('touchStart', [pair(20)[0]]);
+      await touch('touchStart', pair(20));
+      for (let step = 1; step <= 10; ++step) await touch('touchMove', pair(20 + 3 * step));
+      await touch('touchEnd', []);
+    },
+    // One finger drawn from one page point to another in steps.
+    drag: async (from, to) => {
+      await touch('touchStart', [{ ...from, id: 1 }]);
+      for (let step = 1; step <= 10; ++step) {
+        await touch('touchMove', [{ x: from.x + (to.x - from.x) * step / 10, y: from.y + (to.y - from.y) * step / 10, id: 1 }]);
+      }
+      await touch('touchEnd', []);
+    },
+  };
+  // Our pointer straight to canvas pixel (x, y), past the page's mapping.
+  const pointerTo = (x, y) => page.evaluate((px, py) => Module._web_pointer_moved(px, py), x, y);
+  const state = () => page.evaluate(() => ({
+    state: document.body.dataset.state,
+    status: document.getElementById('status').textContent,
+  }));
+  const close = async () => {
+    await page.close();
+    await server.close();
+  };
+  return { page, box, aim, mouse, fingers, pointerTo, state, log, close };
 }
 
 describe('WasmDeterminism', () => {
@@ -249,8 +238,8 @@ describe('WasmDeterminism', () => {
   });
 });
 
-describe('WebPage', () => {
-  test('loads with the background, our pointer over a hidden system pointer, a red 0 and the canvas focused', async () => {
+describe('WebFrames', () => {
+  test('the start frame is the desktop\'s, byte for byte: background, our pointer, the count 0', async () => {
     const p = await openPage();
     try {
       assert.deepEqual(await p.state(), { state: 'running', status: '' }, p.log.join('\n'));
@@ -265,85 +254,228 @@ describe('WebPage', () => {
         };
       });
       assert.equal(facts.title, 'Tolvane');
-      assert.match(facts.help, /Left click drops a ball.*right click clears.*Escape ends/);
-      assert.deepEqual(facts.size, [W, H, W, H]);
+      assert.match(facts.help, /Left click or tap drops a ball.*right click or a two-finger tap clears.*Escape ends/);
+      assert.deepEqual(facts.size, [W, H, W, H], 'an 800x600 canvas shown at 800x600 CSS pixels');
       assert.equal(facts.cursor, 'none');
       assert.ok(facts.focused, 'the canvas has the keyboard focus');
 
       await p.mouse.move(200, 250);
-      await sleep(300);
-      const frame = await canvasPixels(p.page);
-      const background = await imagePixels(p.page, 'images/background.png');
-      const cursor = await imagePixels(p.page, 'images/cursor.png');
-      const d = await assertFrame('start', frame, compose(background, [{ image: cursor, x: 200, y: 250 }]), 2);
-      console.log(`start frame: max channel difference ${d.max}, ${d.differing} pixels differ`);
-      assert.ok(countMark(frame).length >= 20, 'a red count in the corner');
-      assert.deepEqual(countMark(compose(background, [])), [], 'the background has no red of its own there');
+      await settle();
+      await assertSameFrame('start', await canvasPixels(p.page), await desktopFrame('start'));
     } finally {
       await p.close();
     }
   });
 
-  test('a left click drops a ball that falls and rests drawn at (375, 570), ' +
-       'the frame matching the desktop program\'s within 2; a right click clears', async () => {
+  test('eleven balls dropped in one frame rest as on the desktop, byte for byte, the count 11 and the pointer ' +
+       'over a ball\'s edge; a right click clears them', async () => {
     const p = await openPage();
     try {
-      const background = await imagePixels(p.page, 'images/background.png');
-      const cursor = await imagePixels(p.page, 'images/cursor.png');
-      const ball = await imagePixels(p.page, 'images/ball.png');
-      const drawn = opaqueBox(ball);
-      const pointerArea = (x, y) => ({ x, y, w: cursor.width, h: cursor.height });
+      await p.mouse.move(200, 250);
+      await settle();
+      const empty = await canvasPixels(p.page);
+      // All the drops in one task, so in one frame, through the page's own
+      // mouse handling, as native-frame.sh gives them to the desktop program.
+      const points = await Promise.all([...DROPS, EDGE_POINTER].map(({ x, y }) => p.aim(x, y)));
+      await p.page.evaluate((list) => {
+        const canvas = document.getElementById('canvas');
+        const fire = (type, { x, y }) => canvas.dispatchEvent(new PointerEvent(type, {
+          bubbles: true, pointerType: 'mouse', pointerId: 1, button: 0, buttons: type === 'pointerdown' ? 1 : 0,
+          clientX: x, clientY: y }));
+        for (const point of list.slice(0, -1)) {
+          fire('pointermove', point);
+          fire('pointerdown', point);
+          fire('pointerup', point);
+        }
+        fire('pointermove', list[list.length - 1]);
+      }, points);
+      await settle();
+      assert.notDeepEqual(countMark(await canvasPixels(p.page)), countMark(empty), 'the count changed at once');
 
-      await p.mouse.move(400, 300);
-      await sleep(200);
-      const zero = countMark(await canvasPixels(p.page));
-      await p.mouse.click(400, 300);
-      await p.mouse.move(600, 150);
-
-      // In flight: it comes down below where it was dropped (after rising a
-      // little), and moves on from there.
-      let early = null;
-      for (let waited = 0; waited < 5000; waited += 100) {
-        early = changedBox(await canvasPixels(p.page), background, pointerArea(600, 150));
-        if (early && early.top > 300 + drawn.top) break;
-        await sleep(100);
-      }
-      assert.ok(early, 'a ball is drawn');
-      assert.ok(early.top > 300 + drawn.top, `falling: its top at ${early.top}, not below the drop point`);
-      await sleep(300);
-      const later = changedBox(await canvasPixels(p.page), background, pointerArea(600, 150));
-      assert.ok(later && (later.top !== early.top || later.left !== early.left), 'still moving');
-
-      await sleep(15000);
+      await sleep(25000);
       const rest = await stillFrame(p.page);
+      await assertSameFrame('rest', rest, await desktopFrame('rest'));
 
-      // The same input to the desktop program, frame against frame.
-      const file = process.env.TOLVANE_NATIVE_FRAME;
-      assert.ok(file, 'TOLVANE_NATIVE_FRAME names the desktop frame');
-      for (let waited = 0; !existsSync(file) && waited < 120000; waited += 500) await sleep(500);
-      const rgb = await readFile(file);
-      assert.equal(rgb.length, W * H * 3, 'the desktop frame is 800x600 RGB');
-      const native = { width: W, height: H, data: Buffer.alloc(W * H * 4, 255) };
-      for (let i = 0; i < W * H; ++i) rgb.copy(native.data, i * 4, i * 3, i * 3 + 3);
-      const d = await assertFrame('rest-vs-desktop', rest, native, 2);
-      console.log(`page vs desktop at rest: max channel difference ${d.max} outside the corner, ` +
-                  `${d.differing} of ${W * H - 48 * 40} pixels differ`);
-      const box = changedBox(rest, background, pointerArea(600, 150));
-      assert.deepEqual([box.left - drawn.left, box.top - drawn.top], [375, 570], 'drawn at (375, 570)');
-      assert.notDeepEqual(countMark(rest), zero, 'the count changed');
-      await assertFrame('rest-vs-images', rest, compose(background, [
-        { image: ball, x: 375, y: 570 }, { image: cursor, x: 600, y: 150 }]), 2);
+      // The right button clears; only the pointer, moved, stays.
+      await p.mouse.click(200, 250, 'right');
+      await settle();
+      await assertSameFrame('cleared', await canvasPixels(p.page), await desktopFrame('start'));
+    } finally {
+      await p.close();
+    }
+  });
+});
 
-      await p.mouse.click(600, 150, 'right');
-      await sleep(300);
-      const cleared = await canvasPixels(p.page);
-      await assertFrame('cleared', cleared, compose(background, [{ image: cursor, x: 600, y: 150 }]), 2);
-      assert.deepEqual(countMark(cleared), zero, 'the count reads 0 again');
+describe('WebPhone', () => {
+  test('on a 390x844 touch screen the canvas fits the width at 4:3, with Clear and End buttons in view', async () => {
+    const p = await openPage({}, PHONE);
+    try {
+      assert.equal((await p.state()).state, 'running', p.log.join('\n'));
+      const layout = await p.page.evaluate(() => {
+        const inView = (id) => {
+          const r = document.getElementById(id).getBoundingClientRect();
+          return r.width > 0 && r.height > 0 && r.left >= 0 && r.right <= innerWidth && r.bottom <= innerHeight;
+        };
+        const c = document.getElementById('canvas');
+        return {
+          scrollWidth: document.documentElement.scrollWidth,
+          viewport: innerWidth,
+          pixels: [c.width, c.height],
+          touchAction: getComputedStyle(c).touchAction,
+          buttons: [inView('clear'), inView('end')],
+          labels: [document.getElementById('clear').textContent, document.getElementById('end').textContent],
+        };
+      });
+      const box = await p.box();
+      assert.equal(layout.viewport, 390);
+      assert.ok(layout.scrollWidth <= 390, `no sideways scrolling: the page is ${layout.scrollWidth} px wide`);
+      assert.ok(box.left >= 0 && box.left + box.width <= 390, `the canvas fits the width: ${JSON.stringify(box)}`);
+      assert.ok(box.width > 300, `and fills most of it: ${box.width} px`);
+      assert.ok(Math.abs(box.width * 3 - box.height * 4) < 0.01, `4:3: ${box.width}x${box.height}`);
+      assert.deepEqual(layout.pixels, [W, H], 'the frame keeps its 800x600 pixels');
+      assert.equal(layout.touchAction, 'none');
+      assert.deepEqual(layout.buttons, [true, true], 'Clear and End are on the screen');
+      assert.deepEqual(layout.labels, ['Clear the balls', 'End the game']);
     } finally {
       await p.close();
     }
   });
 
+  // At each size, canvas pixels across the picture: a touch or a mouse aimed
+  // at a pixel's centre puts our pointer on exactly that pixel, as the
+  // program draws it when told the pixel directly.
+  const sizes = [
+    { name: 'a phone, 390x844', viewport: PHONE },
+    { name: 'a narrow window, 600x700', viewport: { width: 600, height: 700, hasTouch: true } },
+    { name: 'a desktop window, 1000x800', viewport: { ...DESKTOP, hasTouch: true } },
+  ];
+  const points = [{ x: 0, y: 0 }, { x: 799, y: 599 }, { x: 401, y: 299 }, { x: 123, y: 457 }, { x: 640, y: 37 }];
+  for (const { name, viewport } of sizes) {
+    test(`on ${name}, taps and the mouse land on the canvas pixel aimed at; a tap drops a ball, ` +
+         'a two-finger tap clears', async () => {
+      const p = await openPage({}, viewport);
+      try {
+        const box = await p.box();
+        console.log(`${name}: canvas ${box.width}x${box.height} CSS pixels at (${box.left}, ${box.top})`);
+        for (const { x, y } of points) {
+          await p.pointerTo(x, y);
+          await settle();
+          const expected = await canvasPixels(p.page);
+
+          await p.pointerTo(5, 5);
+          await p.mouse.move(x, y);
+          await settle();
+          await assertSameFrame(`mouse-${viewport.width}-${x}-${y}`, await canvasPixels(p.page), expected);
+
+          await p.pointerTo(5, 5);
+          await p.fingers.tap(x, y);
+          await settle();
+          const tapped = await canvasPixels(p.page);
+          assert.notDeepEqual(countMark(tapped), countMark(expected), `a tap at (${x}, ${y}) drops a ball`);
+
+          // The first finger moves the pointer; the gesture clears.
+          await p.pointerTo(5, 5);
+          await p.fingers.twoFingerTap(x, y);
+          await settle();
+          await assertSameFrame(`two-finger-${viewport.width}-${x}-${y}`, await canvasPixels(p.page), expected);
+        }
+      } finally {
+        await p.close();
+      }
+    });
+  }
+
+  test('a one-finger tap drops the ball a left click at that canvas pixel drops: both come to rest alike', async () => {
+    // Two pages at once: on one a finger taps canvas pixel (517, 211) of
+    // the scaled canvas; the other is told that pixel and the left button
+    // directly. A ball's flight depends only on where it was dropped, so the
+    // two rest in the same place only if they started at the same pixel.
+    const drop = async (how) => {
+      const p = await openPage({}, PHONE);
+      try {
+        if (how === 'tap') {
+          await p.fingers.tap(517, 211);
+        } else {
+          await p.page.evaluate(() => {
+            Module._web_pointer_moved(517, 211);
+            Module._web_button(1, 1);
+            Module._web_button(1, 0);
+          });
+        }
+        await sleep(25000);
+        return await stillFrame(p.page);
+      } finally {
+        await p.close();
+      }
+    };
+    const [tapped, clicked] = await Promise.all([drop('tap'), drop('direct')]);
+    await assertSameFrame('tap-vs-click', tapped, clicked);
+  });
+
+  test('a swipe or a pinch over the canvas is the game\'s: its touches are kept from the page, ' +
+       'elsewhere they are not', async () => {
+    // Headless Chromium does not scroll for made-up gestures, so this checks
+    // what stops a real one: the canvas's style says no panning or zooming
+    // (the phone test), and every touch event over it comes back with its
+    // default prevented, which browsers that ignore that style obey.
+    const p = await openPage({}, PHONE);
+    try {
+      await p.page.evaluate(() => {
+        window.touchLog = [];
+        for (const type of ['touchstart', 'touchmove', 'touchend']) {
+          window.addEventListener(type, (event) => window.touchLog.push(
+            `${event.type} ${event.target.id || event.target.tagName} ${event.touches.length} ${event.defaultPrevented}`));
+        }
+      });
+      const box = await p.box();
+      const middle = { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+      const heading = await p.page.evaluate(() => {
+        const r = document.querySelector('h1').getBoundingClientRect();
+        return { x: r.left + 20, y: r.top + r.height / 2 };
+      });
+      // A one-finger swipe, then a two-finger pinch, over each.
+      for (const at of [middle, heading]) {
+        await p.fingers.drag(at, { x: at.x, y: at.y - 60 });
+        await p.fingers.pinch(at);
+      }
+      const log = await p.page.evaluate(() => window.touchLog);
+      const over = (target) => log.filter((line) => line.split(' ')[1] === target);
+      assert.ok(over('canvas').length >= 20, log.join('\n'));
+      assert.ok(over('canvas').some((line) => line.startsWith('touchmove canvas 2')), 'the pinch had two fingers');
+      assert.deepEqual(over('canvas').filter((line) => !line.endsWith('true')), [], 'every touch on the canvas prevented');
+      assert.ok(over('H1').length >= 20 && over('H1').every((line) => line.endsWith('false')),
+                `touches on the heading left alone:\n${over('H1').join('\n')}`);
+    } finally {
+      await p.close();
+    }
+  });
+
+  test('the Clear button clears the balls and the End button ends the game', async () => {
+    const p = await openPage({}, PHONE);
+    try {
+      await p.pointerTo(200, 250);
+      await settle();
+      const empty = await canvasPixels(p.page);
+      await p.fingers.tap(200, 250);
+      await settle();
+      assert.notDeepEqual(countMark(await canvasPixels(p.page)), countMark(empty), 'a ball was dropped');
+      await p.page.tap('#clear');
+      await settle();
+      await assertSameFrame('clear-button', await canvasPixels(p.page), empty);
+      await p.page.tap('#end');
+      await p.page.waitForFunction(() => document.body.dataset.state !== 'running', { timeout: 5000 });
+      const { state, status } = await p.state();
+      assert.equal(state, 'ended', p.log.join('\n'));
+      assert.match(status, /game has ended/);
+      assert.deepEqual(await p.page.evaluate(() => [...document.querySelectorAll('#controls button')].map((b) => b.disabled)),
+                       [true, true], 'the buttons are off once the game has ended');
+    } finally {
+      await p.close();
+    }
+  });
+});
+
+describe('WebPage', () => {
   test('Escape ends the game and the page says so', async () => {
     const p = await openPage();
     try {
@@ -366,6 +498,8 @@ describe('WebPage', () => {
     { served: { missing: ['tolvane.wasm'] }, says: /could not run: .*wasm/ },
     { served: { replace: { 'images/cursor.png': 'not an image' } },
       says: /tolvane: cannot load images\/cursor\.png \(working directory \/\): not a PNG image/ },
+    { served: { replace: { 'Fonts/IMPACT.TTF': 'not a font' } },
+      says: /tolvane: cannot load Fonts\/IMPACT\.TTF \(working directory \/\): / },
   ];
   for (const { served, says } of broken) {
     test(`shows a plain error on the page when ${JSON.stringify(served)}`, async () => {

@@ -1,0 +1,31 @@
+// In the browser: text drawn on FreeType into the surfaces SDL_ttf's blended renderer makes.
+#ifndef TOLVANE_WEB_TEXT_RENDERER_H
+#define TOLVANE_WEB_TEXT_RENDERER_H
+
+#include <SDL.h>
+
+namespace WebText {
+
+struct Font;
+
+// FreeType, started once; 0 on success, -1 with SDL_GetError saying why.
+int Init();
+void Quit();
+bool WasInit();
+
+// The font in `src`, at `size` points (at 72 dots an inch, as SDL_ttf sets
+// it); null with SDL_GetError saying why. The whole file is read at once, and
+// `src` closed then when `freesrc` is nonzero.
+Font* Open(SDL_RWops* src, int freesrc, int size);
+void Close(Font* font);
+// Rows of every surface the font renders: its ascent less its descent, plus one.
+int Height(const Font* font);
+
+// Latin-1 `text` as SDL_ttf 2.0's TTF_RenderText_Blended draws it: a 32-bit
+// ARGB surface filled with `colour` at alpha 0, each glyph's 8-bit coverage
+// OR-ed into the alpha of its pixels; null for a text with no width.
+SDL_Surface* RenderBlended(Font* font, const char* text, SDL_Color colour);
+
+}  // namespace WebText
+
+#endif

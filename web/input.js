@@ -1,0 +1,119 @@
+// The page's input for the game: mouse, touch and keys on the canvas, and the
+// Clear and End buttons, turned into canvas pixels and SDL buttons and handed
+// to the program (src/web_input.cpp), which puts them in SDL's event queue.
+// Uses `canvas`, `buttons`, `running` and `Module` of index.html.
+'use strict';
+
+// SDL's numbers for what the page sends.
+const SDL_BUTTON_LEFT = 1;
+const SDL_BUTTON_MIDDLE = 2;
+const SDL_BUTTON_RIGHT = 3;
+const SDLK_ESCAPE = 27;
+
+// The canvas pixel under a point of the page, at whatever size the canvas is
+// shown: each canvas pixel covers width / canvas.width CSS pixels, so a
+// point's offset into the box, scaled, and taken down to a whole pixel, is
+// the pixel it falls in. Clamped to the canvas, for a press that strays off
+// its edge.
+function canvasPoint(clientX, clientY) {
+  const box = canvas.getBoundingClientRect();
+  const x = Math.floor((clientX - box.left) * canvas.width / box.width);
+  const y = Math.floor((clientY - box.top) * canvas.height / box.height);
+  return {
+    x: Math.min(Math.max(x, 0), canvas.width - 1),
+    y: Math.min(Math.max(y, 0), canvas.height - 1),
+  };
+}
+
+function moveTo(clientX, clientY) {
+  const { x, y } = canvasPoint(clientX, clientY);
+  Module._web_pointer_moved(x, y);
+}
+
+function click(button) {
+  Module._web_button(button, 1);
+  Module._web_button(button, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Mouse (and pen): the pointer follows; buttons go down and up as pressed.
+// ---------------------------------------------------------------------------
+const MOUSE_BUTTONS = { 0: SDL_BUTTON_LEFT, 1: SDL_BUTTON_MIDDLE, 2: SDL_BUTTON_RIGHT };
+
+function onMouse(event) {
+  if (!running || event.pointerType === 'touch') return;
+  moveTo(event.clientX, event.clientY);
+  const button = MOUSE_BUTTONS[event.button];
+  if (event.type === 'pointerdown' && button) {
+    canvas.focus();
+    // The release then comes here even off the canvas. A made-up event has
+    // no pointer to capture.
+    try { canvas.setPointerCapture(event.pointerId); } catch { /* nothing to capture */ }
+    Module._web_button(button, 1);
+  } else if (event.type === 'pointerup' && button) {
+    Module._web_button(button, 0);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Touch: one finger moves our pointer with it and, when it lifts, clicks
+// there with the left button; a second finger down before the first lifts
+// makes the gesture a right click, which clears the balls. Nothing of a
+// touch on the canvas scrolls or zooms the page (touch-action: none in the
+// page's style, and the touch events' defaults prevented for browsers that
+// ignore it).
+// ---------------------------------------------------------------------------
+const touches = new Set();
+let gesture = null;  // { fingers: the most down at once, last: where the first finger is }
+
+function onTouch(event) {
+  if (!running || event.pointerType !== 'touch') return;
+  event.preventDefault();
+  if (event.type === 'pointerdown') {
+    touches.add(event.pointerId);
+    if (touches.size === 1) gesture = { fingers: 1, first: event.pointerId };
+    gesture.fingers = Math.max(gesture.fingers, touches.size);
+    if (gesture.fingers === 1) moveTo(event.clientX, event.clientY);
+  } else if (event.type === 'pointermove') {
+    if (gesture && gesture.fingers === 1 && event.pointerId === gesture.first) moveTo(event.clientX, event.clientY);
+  } else if (touches.delete(event.pointerId) && touches.size === 0 && gesture) {
+    if (event.type === 'pointerup') {
+      if (gesture.fingers === 1) {
+        moveTo(event.clientX, event.clientY);
+        click(SDL_BUTTON_LEFT);
+      } else {
+        click(SDL_BUTTON_RIGHT);
+      }
+    }
+    gesture = null;  // a cancelled touch does nothing
+  }
+}
+
+for (const type of ['pointermove', 'pointerdown', 'pointerup', 'pointercancel']) {
+  canvas.addEventListener(type, (event) => (event.pointerType === 'touch' ? onTouch(event) : onMouse(event)));
+}
+for (const type of ['touchstart', 'touchmove', 'touchend']) {
+  canvas.addEventListener(type, (event) => event.preventDefault(), { passive: false });
+}
+canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+
+// ---------------------------------------------------------------------------
+// Keys, while the canvas has the focus: Escape ends the game.
+// ---------------------------------------------------------------------------
+function onKey(event) {
+  if (!running || event.key !== 'Escape') return;
+  event.preventDefault();
+  Module._web_key(SDLK_ESCAPE, event.type === 'keydown' ? 1 : 0);
+}
+canvas.addEventListener('keydown', onKey);
+canvas.addEventListener('keyup', onKey);
+
+// ---------------------------------------------------------------------------
+// The buttons, for a screen without a keyboard or a right button.
+// ---------------------------------------------------------------------------
+document.getElementById('clear').addEventListener('click', () => {
+  if (running) click(SDL_BUTTON_RIGHT);
+});
+document.getElementById('end').addEventListener('click', () => {
+  if (running) Module._web_quit();
+});

@@ -24,6 +24,9 @@ if [[ "$mode" == --tests ]]; then
   # Mesa's OpenGL driver, which the layer draws through: the sanitizer
   # stage on the layer keeps it loaded to the end.
   packages+=(libglx-mesa0 libgl1-mesa-dri)
+  # The native proofs of the page's image loader and text renderer build
+  # them on the desktop's libpng and FreeType.
+  packages+=(libpng-dev libfreetype-dev)
   # The package's checks: lintian, the AppStream validator, and groff and
   # man for the manual page.
   packages+=(lintian appstream groff man-db)

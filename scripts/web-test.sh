@@ -28,7 +28,8 @@ status=0
 # The browser's image loader and text renderer against SDL_image and SDL_ttf,
 # built natively in the desktop tree that setup.sh made.
 ctest --preset default -L '^web$' --output-on-failure || status=$?
-TOLVANE_NATIVE_FRAMES=$work/native node --test tests/web/page.test.mjs || status=$?
+# Bounded: a page test that left a server listening would keep node running.
+TOLVANE_NATIVE_FRAMES=$work/native timeout -k 10 1500 node --test tests/web/page.test.mjs || status=$?
 native_status=0
 wait "$native_pid" || native_status=$?
 native_pid=

@@ -149,12 +149,20 @@ const PHONE = { width: 390, height: 844, isMobile: true, hasTouch: true, deviceS
 async function openPage(options = {}, viewport = DESKTOP) {
   const server = await serve(site, options);
   const page = await browser.newPage();
-  await page.setViewport(viewport);
   const log = [];
-  page.on('console', (message) => log.push(message.text()));
-  page.on('pageerror', (error) => log.push(String(error)));
-  await page.goto(server.url);
-  await page.waitForFunction(() => document.body.dataset.state !== 'loading', { timeout: 20000 });
+  try {
+    await page.setViewport(viewport);
+    page.on('console', (message) => log.push(message.text()));
+    page.on('pageerror', (error) => log.push(String(error)));
+    await page.goto(server.url);
+    // A first load compiles the WebAssembly afresh, slowly on a busy machine.
+    await page.waitForFunction(() => document.body.dataset.state !== 'loading', { timeout: 60000 });
+  } catch (error) {
+    // A server left listening would keep the test run from ever ending.
+    await page.close();
+    await server.close();
+    throw error;
+  }
   const box = () => page.evaluate(() => {
     const r = document.getElementById('canvas').getBoundingClientRect();
     return { left: r.left, top: r.top, width: r.width, height: r.height };
@@ -386,7 +394,7 @@ describe('WebPhone', () => {
   }
 
   test('a one-finger tap drops the ball a left click at that canvas pixel drops: both come to rest alike', async () => {
-    // Two pages at once: on one a finger taps canvas pixel (517, 211) of
+    // Two pages: on one a finger taps canvas pixel (517, 211) of
     // the scaled canvas; the other is told that pixel and the left button
     // directly. A ball's flight depends only on where it was dropped, so the
     // two rest in the same place only if they started at the same pixel.
@@ -408,7 +416,10 @@ describe('WebPhone', () => {
         await p.close();
       }
     };
-    const [tapped, clicked] = await Promise.all([drop('tap'), drop('direct')]);
+    // One after the other: two pages loading and running at once can starve
+    // each other on a 2-core machine.
+    const tapped = await drop('tap');
+    const clicked = await drop('direct');
     await assertSameFrame('tap-vs-click', tapped, clicked);
   });
 

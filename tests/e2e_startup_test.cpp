@@ -1,5 +1,6 @@
 // End to end, start-up failures: every asset file spoilt every way, and
 // video that cannot start, each named on one line with status 1.
+#include "command.h"
 #include "e2e.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 
 namespace e2e {
 namespace {
+
+using support::Contents;
 
 // A start-up failure ends the run with status 1 and one line on stderr that
 // starts with `prefix`, and no signal, within `limit`.
@@ -77,11 +80,6 @@ std::vector<BadAsset> EveryBadAsset() {
   return all;
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -135,7 +133,7 @@ void SpoilFile(const fs::path& dir, const BadAsset& bad) {
       break;
     }
     case Spoil::TruncatedPng: {
-      const std::string whole = ReadFile(png);
+      const std::string whole = Contents(png);
       WriteFile(target, whole.substr(0, whole.size() / 2));
       break;
     }
@@ -146,10 +144,10 @@ void SpoilFile(const fs::path& dir, const BadAsset& bad) {
       fs::copy_file(fs::path(kRoot) / (font ? "images/ball.png" : "Fonts/IMPACT.TTF"), target);
       break;
     case Spoil::HugePng:
-      WriteFile(target, WithClaimedSize(ReadFile(png), 20000, 20000));
+      WriteFile(target, WithClaimedSize(Contents(png), 20000, 20000));
       break;
     case Spoil::TallPng:
-      WriteFile(target, WithClaimedSize(ReadFile(png), 16383, 65535));
+      WriteFile(target, WithClaimedSize(Contents(png), 16383, 65535));
       break;
   }
 }
@@ -182,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Assets, EndToEndStartup, testing::ValuesIn(EveryBadAsse
 // The size patch itself is sound: with the file's own size written back, the
 // patched file reads as the original, so the runs above fail on the size alone.
 TEST(EndToEndStartupSpoils, SizePatchKeepsAValidPng) {
-  const std::string original = ReadFile(fs::path(kRoot) / "images/ball.png");
+  const std::string original = Contents(fs::path(kRoot) / "images/ball.png");
   const xsession::Picture picture = xsession::LoadImage(kRoot + "/images/ball.png");
   const std::string same = WithClaimedSize(original, static_cast<std::uint32_t>(picture.width),
                                            static_cast<std::uint32_t>(picture.height));

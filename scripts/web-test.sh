@@ -2,7 +2,8 @@
 # The browser build's tests: builds the page and the determinism scene with
 # emscripten, grabs the desktop program's frames for the same input under Xvfb
 # (tests/web/native-frame.sh, alongside), runs the native proofs of the page's
-# image loader and text renderer (tests/web/libraries_test.cpp), and runs
+# image loader and text renderer (tests/web/libraries_test.cpp), the contact
+# kernel's cases in WebAssembly under node, and runs
 # tests/web/page.test.mjs in headless Chromium. A failing frame comparison leaves both pictures in
 # build-web/failures/. The web build's C libraries are fetched and built once
 # (scripts/web-libs.sh), then reused.
@@ -11,7 +12,8 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh --tests
 scripts/web.sh build
-NODE_PATH=${NODE_PATH:-/usr/share/nodejs} cmake --build build-web -j "$(nproc)" --target tolvane_golden
+NODE_PATH=${NODE_PATH:-/usr/share/nodejs} cmake --build build-web -j "$(nproc)" \
+  --target tolvane_golden tolvane_kernel_test
 
 work=$(mktemp -d)
 native_pid=
@@ -28,6 +30,8 @@ status=0
 # The browser's image loader and text renderer against SDL_image and SDL_ttf,
 # built natively in the desktop tree that setup.sh made.
 ctest --preset default -L '^web$' --output-on-failure || status=$?
+# The contact kernel's cases on the browser's kernels (WebAssembly SIMD).
+node build-web/web/tolvane_kernel_test.js || status=$?
 # Bounded: a page test that left a server listening would keep node running.
 TOLVANE_NATIVE_FRAMES=$work/native timeout -k 10 1500 node --test tests/web/page.test.mjs || status=$?
 native_status=0

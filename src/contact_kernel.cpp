@@ -9,6 +9,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#ifdef __wasm_simd128__
+#include "web_contact_kernel.h"
+#endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define TOLVANE_AVX512_KERNEL 1
@@ -113,7 +116,7 @@ ContactWidth WidestContactWidth() {
   static const bool sixteen = __builtin_cpu_supports("avx512f");
   if (sixteen) return ContactWidth::kSixteen;
 #endif
-#ifdef __SSE2__
+#if defined(__SSE2__) || defined(__wasm_simd128__)
   return ContactWidth::kFour;
 #else
   return ContactWidth::kOne;
@@ -134,6 +137,10 @@ int* GatherTouching(const ContactColumns& columns, const BallSpot& probe, int wi
 #endif
 #ifdef __SSE2__
   if (width != ContactWidth::kOne) return GatherFour(columns, probe, out);
+#elif defined(__wasm_simd128__)
+  if (width != ContactWidth::kOne) {
+    return GatherOne(columns, probe, columns.count / 4 * 4, GatherWholeFoursWasm(columns, probe, out));
+  }
 #endif
   return GatherOne(columns, probe, 0, out);
 }

@@ -1,6 +1,7 @@
 // The contact test of ball.h applied to many balls at once: sixteen at a
-// time with AVX-512 or four at a time with SSE2, where the processor has them
-// and the reach allows it, one at a time otherwise.
+// time with AVX-512 or four at a time with SSE2 (or WebAssembly SIMD in the
+// browser), where the processor has them and the reach allows it, one at a
+// time otherwise.
 #ifndef TOLVANE_CONTACT_KERNEL_H
 #define TOLVANE_CONTACT_KERNEL_H
 

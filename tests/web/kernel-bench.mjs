@@ -1,7 +1,7 @@
 // Runs tolvane_kernel_bench of each build tree given (default build-web) in
 // headless Chromium and prints its lines: the grid's contact search timed
 // without drawing. For the SSE2 kernel as emscripten emulates it, configure
-// a second tree with -DCMAKE_CXX_FLAGS="-msimd128 -msse2" and pass both.
+// a second tree with -DCMAKE_CXX_FLAGS=-msse2 and pass both.
 //
 // usage: node tests/web/kernel-bench.mjs [build-tree ...]
 //        (after cmake --build <tree> --target tolvane_kernel_bench)

@@ -1,8 +1,9 @@
 // Times the grid's contact search alone in the browser build, without any
 // drawing: n balls heaped low in the window, every ball's touching balls
-// found once per pass, the best of many passes printed. Built once plain
-// and once with -msimd128 -msse2 (tests/web/kernel-bench.sh) to compare the
-// SSE2 kernel, as emscripten emulates it, with the scalar one.
+// found once per pass, the best of many passes printed. The build's widest
+// kernel runs: WebAssembly SIMD as the page is built, the SSE2 kernel as
+// emscripten emulates it in a tree configured with -DCMAKE_CXX_FLAGS=-msse2
+// (tests/web/kernel-bench.mjs).
 #include "Graphics.h"
 #include "ball.h"
 #include "ball_grid.h"
@@ -23,6 +24,8 @@ int main() {
   Graphics::Init();
 #ifdef __SSE2__
   const char* kernel = "sse2";
+#elif defined(__wasm_simd128__)
+  const char* kernel = "wasm-simd";
 #else
   const char* kernel = "scalar";
 #endif

@@ -10,9 +10,11 @@
 // two frames put on the canvas; a frame that did not sleep took that long.
 // The balls are dropped from the top 200 rows across the window, 40 a
 // frame. "falling": a second while they fall, from the first frame after
-// the drops that is back on schedule (see below). "heaped": three seconds,
-// once the balls have had 20 seconds to fall and settle on the floor. With
-// n = 0 nothing is dropped and three seconds are measured after five of
+// the drops that is back on schedule (see below). "heaped": 120 frames, once
+// the balls have had 1,200 frames (20 s of the schedule) to fall and settle
+// on the floor. Counted in frames, not seconds, so that every build measures
+// the same heap, however fast it plays. With
+// n = 0 nothing is dropped and 120 frames are measured after 300 of
 // waiting: the pacing alone, whose mean period should be the 16 ms budget.
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -76,9 +78,10 @@ for (const n of counts) {
         fire('pointerup', x, y);
         if ((i + 1) % 40 === 0) await nextFrame();
       }
-      await new Promise((done) => setTimeout(done, settle));
+      const settled = window.frameLog.shown + settle;
+      while (window.frameLog.shown < settled) await new Promise((done) => setTimeout(done, 5));
       window.frameLog.on = true;
-    }, scene === 'none' ? 0 : n, scene === 'heaped' ? 20000 : scene === 'none' ? 5000 : 0);
+    }, scene === 'none' ? 0 : n, scene === 'heaped' ? 1200 : scene === 'none' ? 300 : 0);
     if (scene === 'falling') {
       // Making a ball reads its image, so the frames of the drops run late
       // and the program then catches up unpaced, as after any stall. The
@@ -87,7 +90,8 @@ for (const n of counts) {
       await page.waitForFunction(() => window.frameLog.sleeps > 0, { timeout: 1000 }).catch(() => {});
       await page.evaluate(() => { window.frameLog.frames = []; window.frameLog.sleeps = 0; });
     }
-    await new Promise((done) => setTimeout(done, scene === 'falling' ? 1000 : 3000));
+    if (scene === 'falling') await new Promise((done) => setTimeout(done, 1000));
+    else await page.waitForFunction(() => window.frameLog.frames.length > 120, { timeout: 60000, polling: 5 });
     const { frames, sleeps } = await page.evaluate(() => {
       window.frameLog.on = false;
       return window.frameLog;

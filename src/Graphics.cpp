@@ -45,6 +45,12 @@ SDL_Surface* Load(std::string filename) {
   // Converted once here so that every frame's blit is a plain copy with alpha.
   SDL_Surface* converted = SDL_DisplayFormatAlpha(file);
   SDL_FreeSurface(file);
+  // Kept as runs of transparent, opaque and translucent pixels, encoded at
+  // the first blit: a blit then skips the transparent runs and copies the
+  // opaque ones without blending, which draws a ball in well under half the
+  // time on classic SDL. Red, green and blue come out as the plain blit's;
+  // only the display's unused fourth byte may differ.
+  if (converted != nullptr) SDL_SetAlpha(converted, SDL_SRCALPHA | SDL_RLEACCEL, SDL_ALPHA_OPAQUE);
   return converted;
 }
 

@@ -38,7 +38,14 @@ export function serve(root, { missing = [], replace = {} } = {}) {
     server.once('error', reject);
     server.listen(0, '127.0.0.1', () => {
       const { port } = server.address();
-      resolve({ url: `http://127.0.0.1:${port}/`, close: () => new Promise((done) => server.close(done)) });
+      // Closing waits for every connection to end, and Chromium may keep one
+      // open after its page has gone (a socket it opened ahead of need): so
+      // they are all closed here, or the close, and the test run, never ends.
+      const close = () => new Promise((done) => {
+        server.close(done);
+        server.closeAllConnections();
+      });
+      resolve({ url: `http://127.0.0.1:${port}/`, close });
     });
   });
 }

@@ -18,6 +18,7 @@
 // collisions.
 #include "ball_pass.h"
 
+#include "approach_kernel.h"
 #include "ball.h"
 #include "ball_drawer.h"
 #include "ball_grid.h"
@@ -119,8 +120,7 @@ private:
   // The first of the balls [next, last) below `limit` that approaches
   // ball i, or the first at or past the limit, or last.
   const int* NextApproaching(int i, const int* next, const int* last, int limit) const {
-    while (next != last && *next < limit && !Approaching(motions[i], motions[*next])) ++next;
-    return next;
+    return ::NextApproaching(motions[i], motions.data(), next, last, limit);
   }
 
   // The next response of ball i among the balls [next, last) below `limit`,

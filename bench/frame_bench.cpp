@@ -52,7 +52,7 @@ struct State {
 // Hands every ball on to nothing: the ball passes with it are physics alone.
 class DrawNothing final : public BallDrawer {
 public:
-  void Begin(const std::vector<Ball*>&) override {}
+  void Begin(const std::vector<Ball*>&, PassThreads) override {}
   void Ready(int) override {}
   void End() override {}
 };
@@ -132,13 +132,21 @@ struct Column {
   std::function<void()> frame;
 };
 
+void OneThreadPass(BallDrawer& drawer) { BallPass(drawer, PassWay::kOneThread); }
+void TwoThreadPass(BallDrawer& drawer) { BallPass(drawer, PassWay::kTwoThreads); }
+
 const Column kColumns[] = {
     {"physics_all", true, [] { AllPairsPass(nothing); }},
-    {"physics_grid", false, [] { BallPass(nothing); }},
+    {"physics_one", false, [] { OneThreadPass(nothing); }},
+    {"physics_two", false, [] { TwoThreadPass(nothing); }},
     {"drawing", false, Drawing},
     // The program's frame, given the all-pairs pass with each ball drawn in
     // its turn in place of its own.
     {"frame_all", true, [] { RunFrame(cursor, running, AllPairsPass, inTurn); }},
+    // The program's frame with its pass on one thread or on two, whatever
+    // the number of balls; then as the program runs it, by the number.
+    {"frame_one", false, [] { RunFrame(cursor, running, OneThreadPass, ProgramDrawer()); }},
+    {"frame_two", false, [] { RunFrame(cursor, running, TwoThreadPass, ProgramDrawer()); }},
     {"frame_grid", false, [] { RunFrame(cursor, running); }},
 };
 

@@ -3,8 +3,9 @@
 
 #include "Graphics.h"
 
-void BallDrawer::DrawBackdrop() {
-  if (backdrop == nullptr) return;
+bool BallDrawer::DrawBackdrop() {
+  if (backdrop == nullptr) return false;
   Graphics::DrawImage(backdrop, 0, 0);
   backdrop = nullptr;
+  return true;
 }

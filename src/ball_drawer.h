@@ -7,17 +7,25 @@
 
 #include <vector>
 
+// How a ball pass runs: all on one thread, or with the balls placed on a
+// second thread while the one that calls the drawer works out the
+// collisions.
+enum class PassThreads { kOne, kTwo };
+
 // What the ball pass does with each ball once it is in its place for the
 // frame. A ball's place is final once it has moved and met the walls, since
 // collisions change only speeds, so it can be drawn from then on.
 class BallDrawer {
 public:
   virtual ~BallDrawer() = default;
-  // A pass over `balls` starts; the list does not change until End. The
-  // backdrop, if one was given, is drawn before any ball.
-  virtual void Begin(const std::vector<Ball*>& balls) = 0;
-  // Ball `index` is in its place; indices come in list order.
+  // A pass over `balls` starts, run as `pass` says; the list does not change
+  // until End. The backdrop, if one was given, is drawn before any ball.
+  virtual void Begin(const std::vector<Ball*>& balls, PassThreads pass) = 0;
+  // Ball `index` is in its place; indices come in list order. It may be
+  // drawn now or later, but before any ball after it.
   virtual void Ready(int index) = 0;
+  // The calling thread has to wait a moment: time to draw a little.
+  virtual void Idle() {}
   // The pass is over: every ball handed over has been drawn on return.
   virtual void End() = 0;
 
@@ -27,8 +35,8 @@ public:
   void Backdrop(SDL_Surface* image) { backdrop = image; }
 
 protected:
-  // Draws the backdrop, once, if one was given.
-  void DrawBackdrop();
+  // Draws the backdrop, once, if one was given; whether it drew it.
+  bool DrawBackdrop();
 
 private:
   SDL_Surface* backdrop = nullptr;
@@ -37,7 +45,7 @@ private:
 // Draws each ball the moment it is ready.
 class DrawInTurn final : public BallDrawer {
 public:
-  void Begin(const std::vector<Ball*>& list) override {
+  void Begin(const std::vector<Ball*>& list, PassThreads) override {
     balls = &list;
     DrawBackdrop();
   }

@@ -2,6 +2,7 @@
 #include "ball_painter.h"
 
 #include "Graphics.h"
+#include "hardware_threads.h"
 
 #include <system_error>
 
@@ -24,35 +25,64 @@ bool BallPainter::MayDrawApart(const SDL_Surface* target) {
   return target != nullptr && !SDL_MUSTLOCK(target);
 }
 
-void BallPainter::Begin(const std::vector<Ball*>& list) {
+void BallPainter::Begin(const std::vector<Ball*>& list, PassThreads pass) {
   balls = &list;
   ready = 0;
   closing = false;
-  if (list.size() >= minimum && MayDrawApart(Graphics::screen)) {
-    try {
-      painter = std::thread(&BallPainter::Paint, this);
-      ++passesApart;
-      return;
-    } catch (const std::system_error&) {
-      // No thread to be had: every ball is drawn in its turn instead.
-    }
+  kept = drawn = 0;
+  const unsigned passThreads = pass == PassThreads::kTwo ? 2 : 1;
+  if (list.size() >= minimum && HardwareThreads() > passThreads && MayDrawApart(Graphics::screen) &&
+      StartPainter()) {
+    way = Way::kApart;
+    return;
   }
-  DrawBackdrop();
+  way = pass == PassThreads::kTwo ? Way::kWhenIdle : Way::kInTurn;
+  // In turn, the backdrop goes first; when idle, at the first pause.
+  if (way == Way::kInTurn) DrawBackdrop();
+}
+
+bool BallPainter::StartPainter() {
+  try {
+    painter = std::thread(&BallPainter::Paint, this);
+    ++passesApart;
+    return true;
+  } catch (const std::system_error&) {
+    // No thread to be had: the balls are drawn by the pass's own threads.
+    return false;
+  }
 }
 
 void BallPainter::Ready(int index) {
-  if (!painter.joinable()) {
-    (*balls)[index]->Draw();
-  } else if ((index + 1) % kPaintBatch == 0) {
-    Publish(index + 1, false);
+  switch (way) {
+    case Way::kInTurn:
+      (*balls)[index]->Draw();
+      break;
+    case Way::kWhenIdle:
+      kept = index + 1;
+      break;
+    case Way::kApart:
+      if ((index + 1) % kPaintBatch == 0) Publish(index + 1, false);
+      break;
   }
 }
 
+void BallPainter::Idle() {
+  if (way != Way::kWhenIdle) return;
+  // One blit at a time, so that the wait it fills ends soon after.
+  if (DrawBackdrop()) return;
+  if (drawn < kept) (*balls)[drawn++]->Draw();
+}
+
 void BallPainter::End() {
+  if (way == Way::kWhenIdle) {
+    DrawBackdrop();
+    while (drawn < kept) (*balls)[drawn++]->Draw();
+  }
   if (painter.joinable()) {
     Publish(static_cast<int>(balls->size()), true);
     painter.join();
   }
+  way = Way::kInTurn;
 }
 
 void BallPainter::Publish(int count, bool last) {
@@ -66,14 +96,14 @@ void BallPainter::Publish(int count, bool last) {
 
 void BallPainter::Paint() {
   DrawBackdrop();
-  int drawn = 0;
+  int painted = 0;
   for (;;) {
     std::unique_lock<std::mutex> guard(lock);
-    moved.wait(guard, [&] { return ready > drawn || closing; });
+    moved.wait(guard, [&] { return ready > painted || closing; });
     const int upto = ready;
     const bool last = closing;
     guard.unlock();
-    while (drawn < upto) (*balls)[drawn++]->Draw();
+    while (painted < upto) (*balls)[painted++]->Draw();
     if (last) return;
   }
 }

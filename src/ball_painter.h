@@ -12,13 +12,16 @@
 #include <thread>
 #include <vector>
 
-// Draws the balls of a pass of at least `minimum` balls on a second thread,
-// in list order, while the first works out collisions; a smaller pass, one
-// for which no thread can be had, or one onto a screen that must be locked,
-// is drawn in turn. The blits are the very blits, in the very order, of
-// drawing each ball in its own turn. Blitting onto a display surface that
-// needs no lock touches only memory; the caller makes no other SDL call and
-// draws nothing else between Begin and End.
+// Draws the balls of a pass of at least `minimum` balls on a thread of its
+// own, in list order, while the pass goes on, where the machine has a
+// hardware thread beside those of the pass. Otherwise it draws them on the
+// thread that hands them over: each in its turn in a pass on one thread; in
+// a pass on two, whenever the placing thread has to wait, and the rest at
+// the end. A pass onto a screen that must be locked is never drawn apart.
+// Whichever way, the blits are the very blits, in the very order, of drawing
+// each ball in its own turn. Blitting onto a display surface that needs no
+// lock touches only memory; the caller makes no other SDL call and draws
+// nothing else between Begin and End.
 class BallPainter final : public BallDrawer {
 public:
   static constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
@@ -32,19 +35,26 @@ public:
   BallPainter(const BallPainter&) = delete;
   BallPainter& operator=(const BallPainter&) = delete;
 
-  void Begin(const std::vector<Ball*>& list) override;
+  void Begin(const std::vector<Ball*>& list, PassThreads pass) override;
   void Ready(int index) override;
+  void Idle() override;
   void End() override;
 
   // How many passes so far had their balls drawn by the second thread.
   int PassesApart() const { return passesApart; }
 
 private:
+  enum class Way { kInTurn, kWhenIdle, kApart };
+
+  bool StartPainter();
   void Paint();
   void Publish(int count, bool last);
 
   const std::size_t minimum;
   const std::vector<Ball*>* balls = nullptr;
+  Way way = Way::kInTurn;
+  int kept = 0;  // when idle: balls [drawn, kept) are in place, not yet drawn
+  int drawn = 0;
   std::mutex lock;
   std::condition_variable moved;
   int ready = 0;  // balls [0, ready) may be drawn

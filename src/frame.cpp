@@ -11,7 +11,6 @@
 #include "mouse.h"
 
 #include <cstdio>
-#include <thread>
 
 SDL_Surface* Background = nullptr;
 
@@ -62,9 +61,9 @@ void DrainEvents(Mouse* cursor, bool& Running) {
 
 BallPainter& ProgramDrawer() {
   // From 512 balls on: below that, drawing them costs less than waking a
-  // thread. Never on a machine with one core, where the thread would only
-  // take turns with this one.
-  static BallPainter painter(std::thread::hardware_concurrency() >= 2 ? 512 : BallPainter::kNever);
+  // thread. The painter itself takes a thread only where the machine has
+  // one beside those of the pass.
+  static BallPainter painter(512);
   return painter;
 }
 

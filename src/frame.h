@@ -19,8 +19,9 @@ void HandleEvent(const SDL_Event& Event, Mouse* cursor, bool& Running);
 // Handles every pending event, then returns.
 void DrainEvents(Mouse* cursor, bool& Running);
 
-// What draws the program's balls: a second thread from 512 balls on, where
-// the machine has a core to spare and the screen needs no lock.
+// What draws the program's balls: a thread of its own from 512 balls on,
+// where the machine has a hardware thread beside those of the ball pass and
+// the screen needs no lock.
 BallPainter& ProgramDrawer();
 // The ball pass as the program's frame runs it, with ProgramDrawer.
 void BallPass();

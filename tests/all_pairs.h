@@ -8,7 +8,7 @@
 #include "ball_painter.h"
 
 inline void AllPairsPass(BallDrawer& drawer) {
-  drawer.Begin(Ball::vBall);
+  drawer.Begin(Ball::vBall, PassThreads::kOne);
   for (int i = 0; i < static_cast<int>(Ball::vBall.size()); ++i) {
     Ball* ball = Ball::vBall[i];
     ball->Update();

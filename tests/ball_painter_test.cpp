@@ -187,7 +187,7 @@ TEST(DrawnAlongside, NeverOntoAScreenThatMustBeLocked) {
 class FailingDrawer final : public BallDrawer {
 public:
   FailingDrawer(BallDrawer& drawer, int failAt) : drawer(drawer), failAt(failAt) {}
-  void Begin(const std::vector<Ball*>& list) override { drawer.Begin(list); }
+  void Begin(const std::vector<Ball*>& list, PassThreads pass) override { drawer.Begin(list, pass); }
   void Ready(int index) override {
     drawer.Ready(index);
     if (index == failAt) throw std::bad_alloc();

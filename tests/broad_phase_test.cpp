@@ -7,6 +7,7 @@
 #include "ball_grid.h"
 #include "ball_painter.h"
 #include "frame.h"
+#include "hardware_threads.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -31,11 +32,11 @@ std::uint32_t Bits(float f) {
 }
 
 // Two lists of balls built from the same clicks: one lives in Ball::vBall
-// while the grid pass runs, handing its balls to `drawer`, the other while
-// the all-pairs pass runs.
+// while the grid pass runs, run the given way and handing its balls to
+// `drawer`, the other while the all-pairs pass runs.
 class TwoWorlds {
 public:
-  explicit TwoWorlds(BallDrawer& drawer) : drawer(drawer) {}
+  TwoWorlds(BallDrawer& drawer, PassWay way) : drawer(drawer), way(way) {}
   ~TwoWorlds() { Clear(); }
 
   // Both lists emptied, as a right click empties the one list.
@@ -64,10 +65,13 @@ public:
 
   // One frame of each pass; false, with a message, at the first difference.
   ::testing::AssertionResult Frame(int frame) {
-    BallPass(drawer);
+    BallPass(drawer, way);
     const BallPassShape shape = LastBallPass();
     taken.paired += shape.paired;
     taken.alone += shape.alone;
+    taken.waited += shape.waited;
+    taken.unhindered += shape.unhindered;
+    ballsPassed += static_cast<long>(Ball::vBall.size());
     Swap();
     AllPairsPass();
     Swap();
@@ -93,15 +97,19 @@ public:
     return ::testing::AssertionSuccess();
   }
 
-  // How the grid passes so far took their balls, summed.
+  // How the grid passes so far took their balls, summed, and how many
+  // balls they passed over.
   BallPassShape Taken() const { return taken; }
+  long BallsPassed() const { return ballsPassed; }
 
 private:
   void Swap() { std::swap(Ball::vBall, other); }
 
-  BallPassShape taken{0, 0};
+  BallPassShape taken{0, 0, 0, 0};
+  long ballsPassed = 0;
 
   BallDrawer& drawer;
+  const PassWay way;
   std::vector<Ball*> other;
 };
 
@@ -115,22 +123,56 @@ struct SceneCase {
 // (GoogleTest would otherwise dump the struct's bytes, pointer included).
 void PrintTo(const SceneCase& c, std::ostream* out) { *out << c.name; }
 
-class BroadPhase : public ::testing::TestWithParam<std::tuple<SceneCase, bool>> {};
+// The ways a pass can run, each forced on at every list size: the pass on
+// one thread, drawing in turn or on a thread of its own; on two threads,
+// drawing while the placing thread waits, or, as on a machine of four
+// hardware threads, on a third.
+struct WayCase {
+  const char* name;
+  PassWay pass;
+  std::size_t painterMinimum;
+  unsigned hardwareThreads;
+};
+const WayCase kWays[] = {
+    {"one_thread", PassWay::kOneThread, BallPainter::kNever, 2},
+    {"drawing_thread", PassWay::kOneThread, 0, 2},
+    {"two_threads", PassWay::kTwoThreads, 0, 2},
+    {"two_threads_and_drawing_thread", PassWay::kTwoThreads, 0, 4},
+};
+
+void PrintTo(const WayCase& c, std::ostream* out) { *out << c.name; }
+
+class BroadPhase : public ::testing::TestWithParam<std::tuple<SceneCase, WayCase>> {
+protected:
+  void SetUp() override { AssumeHardwareThreads(std::get<1>(GetParam()).hardwareThreads); }
+  void TearDown() override { AssumeHardwareThreads(0); }
+};
+
+// Whether every pass so far ran the way asked: its threads, and a thread
+// of the painter's own where one was to be had.
+void ExpectEveryPassRanAsAsked(const WayCase& way, const TwoWorlds& worlds, const BallPainter& painter,
+                               int frames) {
+  const BallPassShape taken = worlds.Taken();
+  const bool two = way.pass == PassWay::kTwoThreads;
+  EXPECT_EQ(taken.waited + taken.unhindered, two ? worlds.BallsPassed() : 0);
+  const bool apart = way.painterMinimum == 0 && way.hardwareThreads > (two ? 2u : 1u);
+  EXPECT_EQ(painter.PassesApart(), apart ? frames : 0);
+}
 
 // Random clicks, many of them piled on a few points (identical positions and
-// deep overlaps) or thrown against the walls, and clears now and then. Each
-// scene runs with the drawing thread forced on at every list size, one
-// thread kept across all the frames, and forced off.
+// deep overlaps) or thrown against the walls, and clears now and then, each
+// scene run every way.
 TEST_P(BroadPhase, GridPassMatchesAllPairsEveryFrame) {
   const SceneCase& c = std::get<0>(GetParam());
-  const bool twoThreads = std::get<1>(GetParam());
-  BallPainter painter(twoThreads ? 0 : BallPainter::kNever);
+  const WayCase& way = std::get<1>(GetParam());
+  BallPainter painter(way.painterMinimum);
   std::mt19937 random(c.seed);
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   const int hot[][2] = {{400, 300}, {0, 500}, {785, 560}, {200, 0}};
-  TwoWorlds worlds(painter);
+  TwoWorlds worlds(painter, way.pass);
   bool tallGiven = false;
-  for (int frame = 0; frame < 4000; ++frame) {
+  const int frames = 4000;
+  for (int frame = 0; frame < frames; ++frame) {
     if (frame % 1300 == 1299) {
       worlds.Clear();
       tallGiven = false;
@@ -150,8 +192,7 @@ TEST_P(BroadPhase, GridPassMatchesAllPairsEveryFrame) {
     }
     ASSERT_TRUE(worlds.Frame(frame));
   }
-  // Whether the second thread drew every pass, as asked.
-  EXPECT_EQ(painter.PassesApart(), twoThreads ? 4000 : 0);
+  ExpectEveryPassRanAsAsked(way, worlds, painter, frames);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -160,21 +201,29 @@ INSTANTIATE_TEST_SUITE_P(
                                          SceneCase{"tall_image", 5u, 90},
                                          // Taller than 4096: the contact test's float path.
                                          SceneCase{"towering_image", 9u, 4200}),
-                       ::testing::Bool()),
+                       ::testing::ValuesIn(kWays)),
     [](const auto& info) {
-      return std::string(std::get<0>(info.param).name) +
-             (std::get<1>(info.param) ? "_two_threads" : "_one_thread");
+      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
 
+class BroadPhaseOrder : public ::testing::TestWithParam<WayCase> {
+protected:
+  void SetUp() override { AssumeHardwareThreads(GetParam().hardwareThreads); }
+  void TearDown() override { AssumeHardwareThreads(0); }
+};
+
 // Balls dropped one a frame onto one spot: while they fall in a stream each
-// ball touches the next, so the pass has to take them one at a time; heaped
-// on the floor, most are taken two at a time. Both ways must give the
-// all-pairs results.
-TEST(BroadPhaseOrder, BallsDroppedInListOrderOntoOneSpot) {
-  BallPainter inTurn(BallPainter::kNever);
-  TwoWorlds worlds(inTurn);
-  BallPassShape falling{0, 0};
-  for (int frame = 0; frame < 900; ++frame) {
+// ball touches the next, so the pass has to take them one at a time, and on
+// two threads the placing thread has to wait for the ball before; heaped on
+// the floor, most are taken two at a time, and placed without waiting. Every
+// way must give the all-pairs results.
+TEST_P(BroadPhaseOrder, BallsDroppedInListOrderOntoOneSpot) {
+  const WayCase& way = GetParam();
+  BallPainter painter(way.painterMinimum);
+  TwoWorlds worlds(painter, way.pass);
+  BallPassShape falling{0, 0, 0, 0};
+  const int frames = 900;
+  for (int frame = 0; frame < frames; ++frame) {
     if (frame < 600) worlds.Click(400, 200);
     ASSERT_TRUE(worlds.Frame(frame));
     if (frame == 30) falling = worlds.Taken();  // before the first reaches the floor
@@ -184,7 +233,16 @@ TEST(BroadPhaseOrder, BallsDroppedInListOrderOntoOneSpot) {
   const BallPassShape taken = worlds.Taken();
   EXPECT_GT(taken.paired, taken.alone) << "in the heap: " << taken.alone << " balls alone, "
                                        << taken.paired << " paired";
+  ExpectEveryPassRanAsAsked(way, worlds, painter, frames);
+  if (way.pass == PassWay::kTwoThreads) {
+    // Both paths of the placing thread ran, the waiting one mostly in the stream.
+    EXPECT_GT(falling.waited, falling.unhindered);
+    EXPECT_GT(taken.unhindered, taken.waited);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, BroadPhaseOrder, ::testing::ValuesIn(kWays),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The grid tests many balls at once with a contact test of its own; it must
 // accept exactly what CheckBallCollision accepts. Each group sits in one

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -52,6 +53,15 @@ public:
     Swap();
     Ball::CreateOnClick(x, y);
     Swap();
+  }
+
+  // Sets the newest ball of both lists going at this speed.
+  void SetNewestSpeed(float xspeed, float yspeed) {
+    for (int world = 0; world < 2; ++world) {
+      BallProbe::xspeed(*Ball::vBall.back()) = xspeed;
+      BallProbe::yspeed(*Ball::vBall.back()) = yspeed;
+      Swap();
+    }
   }
 
   // Gives the newest ball of both lists an image of this height instead of
@@ -138,6 +148,25 @@ const WayCase kWays[] = {
     {"drawing_thread", PassWay::kOneThread, 0, 2},
     {"two_threads", PassWay::kTwoThreads, 0, 2},
     {"two_threads_and_drawing_thread", PassWay::kTwoThreads, 0, 4},
+};
+
+// Hands each ball on to `drawer`, after holding the thread a few
+// microseconds.
+class SlowDrawer final : public BallDrawer {
+public:
+  explicit SlowDrawer(BallDrawer& drawer) : drawer(drawer) {}
+  void Begin(const std::vector<Ball*>& list, PassThreads pass) override { drawer.Begin(list, pass); }
+  void Ready(int index) override {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(4);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    drawer.Ready(index);
+  }
+  void Idle() override { drawer.Idle(); }
+  void End() override { drawer.End(); }
+
+private:
+  BallDrawer& drawer;
 };
 
 void PrintTo(const WayCase& c, std::ostream* out) { *out << c.name; }
@@ -243,6 +272,29 @@ TEST_P(BroadPhaseOrder, BallsDroppedInListOrderOntoOneSpot) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, BroadPhaseOrder, ::testing::ValuesIn(kWays),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A hundred balls spread apart, then a hundred more, each beside one of the
+// first and moving towards it: every ball touches only a ball a hundred
+// places away in the list. So nothing holds the placing thread back but its
+// lead over the collisions, and with the colliding thread slowed by its
+// drawer, it runs as far ahead as it may. Were it to run one ball further,
+// it would write over the finds of the ball being collided: a hundred balls
+// further on touch other balls.
+TEST(TwoThreadPass, PlacingRunsAheadNoFurtherThanItMay) {
+  AssumeHardwareThreads(2);
+  BallPainter painter(BallPainter::kNever);
+  SlowDrawer slow(painter);
+  TwoWorlds worlds(slow, PassWay::kTwoThreads);
+  auto spot = [](int m, int by) { return std::make_pair(40 + (m % 10) * 70 + by, 60 + (m / 10) * 50 + by); };
+  for (int m = 0; m < 100; ++m) worlds.Click(spot(m, 0).first, spot(m, 0).second);
+  for (int m = 0; m < 100; ++m) {
+    worlds.Click(spot(m, 5).first, spot(m, 5).second);
+    worlds.SetNewestSpeed(1, -8);
+  }
+  for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(worlds.Frame(frame));
+  EXPECT_EQ(worlds.Taken().waited + worlds.Taken().unhindered, 3 * 200);
+  AssumeHardwareThreads(0);
+}
 
 // The grid tests many balls at once with a contact test of its own; it must
 // accept exactly what CheckBallCollision accepts. Each group sits in one

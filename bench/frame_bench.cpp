@@ -33,6 +33,7 @@
 #include "ball_painter.h"
 #include "frame.h"
 #include "mouse.h"
+#include "pass_worker.h"
 #include "support.h"
 
 #include <benchmark/benchmark.h>
@@ -41,6 +42,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -174,6 +176,24 @@ void Register(const std::string& scene, int n, const Column& column) {
   if (!shortened) b->Repetitions(5)->ReportAggregatesOnly(true);
 }
 
+// What handing a pass to a second thread costs a frame, with nothing to do
+// there: waking the pass's long-lived worker, or starting a thread for the
+// frame and joining it, as the drawing thread of a pass on one thread does.
+void NoJob(void*) {}
+
+void RegisterHandovers() {
+  benchmark::RegisterBenchmark("handover/worker_wake", [](benchmark::State& state) {
+    PassWorker worker;
+    for (auto _ : state) {
+      if (!worker.Start(NoJob, nullptr)) state.SkipWithError("no thread to be had");
+      worker.Wait();
+    }
+  })->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark("handover/thread_start", [](benchmark::State& state) {
+    for (auto _ : state) std::thread([] {}).join();
+  })->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -213,6 +233,7 @@ int main(int argc, char** argv) {
       }
     }
   }
+  RegisterHandovers();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   Ball::Delete();

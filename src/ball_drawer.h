@@ -24,8 +24,12 @@ public:
   // Ball `index` is in its place; indices come in list order. It may be
   // drawn now or later, but before any ball after it.
   virtual void Ready(int index) = 0;
-  // The calling thread has to wait a moment: time to draw a little.
-  virtual void Idle() {}
+  // The calling thread has to wait a moment: time to draw a little; says
+  // whether it drew anything.
+  virtual bool Idle() { return false; }
+  // Whether the calls above may come from more than one thread, one at a
+  // time, each call ordered after the last.
+  virtual bool DrawsFromAnyThread() const { return false; }
   // The pass is over: every ball handed over has been drawn on return.
   virtual void End() = 0;
 

@@ -66,11 +66,13 @@ void BallPainter::Ready(int index) {
   }
 }
 
-void BallPainter::Idle() {
-  if (way != Way::kWhenIdle) return;
+bool BallPainter::Idle() {
+  if (way != Way::kWhenIdle) return false;
   // One blit at a time, so that the wait it fills ends soon after.
-  if (DrawBackdrop()) return;
-  if (drawn < kept) (*balls)[drawn++]->Draw();
+  if (DrawBackdrop()) return true;
+  if (drawn == kept) return false;
+  (*balls)[drawn++]->Draw();
+  return true;
 }
 
 void BallPainter::End() {

@@ -3,6 +3,7 @@
 #ifndef TOLVANE_BALL_PAINTER_H
 #define TOLVANE_BALL_PAINTER_H
 
+#include "Graphics.h"
 #include "ball_drawer.h"
 
 #include <condition_variable>
@@ -37,7 +38,8 @@ public:
 
   void Begin(const std::vector<Ball*>& list, PassThreads pass) override;
   void Ready(int index) override;
-  void Idle() override;
+  bool Idle() override;
+  bool DrawsFromAnyThread() const override { return MayDrawApart(Graphics::screen); }
   void End() override;
 
   // How many passes so far had their balls drawn by the second thread.

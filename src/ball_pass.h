@@ -12,9 +12,10 @@ class BallDrawer;
 enum class PassWay { kBySize, kOneThread, kTwoThreads };
 
 // From this many balls on, on a machine with two hardware threads or more,
-// a pass left to choose places its balls on a second thread. Below it the
-// whole pass is shorter than what handing work between the threads costs.
-constexpr std::size_t kTwoThreadMinimum = 1536;
+// a pass left to choose places its balls on a second thread. Below it, in a
+// heap, the two threads' waits on each other cost more than the second
+// thread takes off the first.
+constexpr std::size_t kTwoThreadMinimum = 2000;
 
 // Whether a pass of `balls` balls, left to choose, would take two threads.
 bool TakesTwoThreads(std::size_t balls);

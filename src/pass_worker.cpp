@@ -15,11 +15,13 @@ PassWorker::~PassWorker() {
 }
 
 bool PassWorker::Start(Job newJob, void* newContext) {
+  if (refused) return false;
   if (!thread.joinable()) {
     try {
       thread = std::thread(&PassWorker::Serve, this);
       ++threadsStarted;
     } catch (const std::system_error&) {
+      refused = true;
       return false;
     }
   }

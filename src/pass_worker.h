@@ -19,7 +19,8 @@ public:
   PassWorker& operator=(const PassWorker&) = delete;
 
   // Runs job(context) on the worker thread, starting the thread the first
-  // time; false, with nothing run, where no thread can be had.
+  // time; false, with nothing run, where no thread can be had. A machine
+  // that had none to give is not asked again.
   bool Start(Job job, void* context);
   // Returns once the job started last has returned.
   void Wait();
@@ -37,6 +38,7 @@ private:
   bool busy = false;
   bool quitting = false;
   int threadsStarted = 0;
+  bool refused = false;
   std::thread thread;
 };
 

@@ -15,10 +15,10 @@
 // Nothing is guessed, so nothing is ever done again, and every step reads
 // exactly what it reads on one thread.
 //
-// The first thread hands the balls to the drawer as they are placed. Unless
-// the drawer has a thread of its own, it draws them while the first thread
-// waits for the second, and the rest at the end: the second thread has the
-// larger share of the physics.
+// Whichever thread waits for the other hands the drawer the balls placed so
+// far and lets it draw one, where the drawer may be called from either; the
+// second thread, its placing done, draws on while the first ends the
+// collisions. A drawer with a thread of its own draws them there.
 #include "two_thread_pass.h"
 
 #include "ball_drawer.h"
@@ -43,7 +43,7 @@ constexpr int kAhead = 64;
 // A wait on the other thread: short, so spun out, unless the machine is
 // busy with other work, when the thread lets others run.
 void Pause(int& spins) {
-  if (++spins < 4096) {
+  if (++spins < 256) {
 #if defined(__x86_64__) || defined(__i386__)
     _mm_pause();
 #endif
@@ -70,11 +70,15 @@ public:
     failure = nullptr;
     waited = unhindered = 0;
     handed = 0;
-    if (!worker.Start(&TwoThreadPass::PlaceAll, this)) return false;
+    drawing.store(false, std::memory_order_relaxed);
+    drawsOnBoth = to.DrawsFromAnyThread();
     drawer->Begin(list, PassThreads::kTwo);
+    if (!worker.Start(&TwoThreadPass::PlaceAll, this)) {
+      drawer->End();
+      return false;
+    }
     try {
       Colliding(shape);
-      HandOver(n);
     } catch (const PlacingFailed&) {
       // The placing thread's own failure is thrown below.
     } catch (...) {
@@ -116,12 +120,9 @@ private:
   // What ball k touches, once the second thread has placed it. The wait
   // goes to drawing the balls placed so far.
   BallGrid::Indices Finds(int k) {
-    for (int spins = 0;; Pause(spins)) {
-      const int placed = searched.load(std::memory_order_acquire);
-      HandOver(placed);
-      if (placed > k) break;
+    for (int spins = 0; searched.load(std::memory_order_acquire) <= k; Pause(spins)) {
       if (halted.load(std::memory_order_acquire)) throw PlacingFailed{};
-      drawer->Idle();
+      DrawALittle();
     }
     const std::vector<int>& found = finds[k % kAhead];
     return {found.data(), found.data() + found.size()};
@@ -130,6 +131,18 @@ private:
   // Hands the drawer balls [0, count), which are in their places.
   void HandOver(int count) {
     while (handed < count) drawer->Ready(handed++);
+  }
+
+  // A thread that waits hands the drawer the balls placed so far and lets
+  // it draw a little, unless the other thread is at it: one thread at a
+  // time, and the second only where the drawer allows. Says whether it
+  // drew anything.
+  bool DrawALittle() {
+    if (drawing.exchange(true, std::memory_order_acquire)) return false;
+    HandOver(searched.load(std::memory_order_acquire));
+    const bool drew = drawer->Idle();
+    drawing.store(false, std::memory_order_release);
+    return drew;
   }
 
   static void PlaceAll(void* self) { static_cast<TwoThreadPass*>(self)->Placing(); }
@@ -147,6 +160,11 @@ private:
         }
         if (!AwaitCollided(j + 1 - kAhead)) break;
         Place(j);
+      }
+      // Its placing done, this thread shares the rest of the drawing.
+      if (drawsOnBoth) {
+        while (DrawALittle()) {
+        }
       }
     } catch (...) {
       failure = std::current_exception();
@@ -171,6 +189,7 @@ private:
   bool AwaitMovable(int j, int toucher) {
     for (int spins = 0; !Movable(j, toucher); Pause(spins)) {
       if (halted.load(std::memory_order_acquire)) return false;
+      if (drawsOnBoth) DrawALittle();
     }
     return true;
   }
@@ -180,6 +199,7 @@ private:
   bool AwaitCollided(int count) {
     for (int spins = 0; collided.load(std::memory_order_acquire) < count; Pause(spins)) {
       if (halted.load(std::memory_order_acquire)) return false;
+      if (drawsOnBoth) DrawALittle();
     }
     return true;
   }
@@ -200,7 +220,8 @@ private:
   const std::vector<Ball*>* balls = nullptr;
   BallDrawer* drawer = nullptr;
   int n = 0;
-  int handed = 0;  // balls handed to the drawer so far
+  bool drawsOnBoth = false;  // whether the second thread may draw too
+  int handed = 0;            // balls handed to the drawer so far, under `drawing`
 
   // The second thread's own: for each ball, the last earlier ball found to
   // touch it, or -1; how many balls waited on such a ball, and how many not.
@@ -215,6 +236,7 @@ private:
   alignas(64) std::atomic<int> collided{0};
   alignas(64) std::atomic<std::uint64_t> progress{0};  // see CollisionChains::ReportTo
   alignas(64) std::atomic<bool> halted{false};
+  alignas(64) std::atomic<bool> drawing{false};  // a thread is calling the drawer
 
   PassWorker worker;
 };

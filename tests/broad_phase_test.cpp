@@ -26,6 +26,18 @@
 
 namespace {
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitized = true;
+#else
+constexpr bool kThreadSanitized = false;
+#endif
+#else
+constexpr bool kThreadSanitized = false;
+#endif
+
 std::uint32_t Bits(float f) {
   std::uint32_t u;
   std::memcpy(&u, &f, sizeof u);
@@ -162,7 +174,8 @@ public:
     }
     drawer.Ready(index);
   }
-  void Idle() override { drawer.Idle(); }
+  bool Idle() override { return drawer.Idle(); }
+  bool DrawsFromAnyThread() const override { return drawer.DrawsFromAnyThread(); }
   void End() override { drawer.End(); }
 
 private:
@@ -200,7 +213,10 @@ TEST_P(BroadPhase, GridPassMatchesAllPairsEveryFrame) {
   const int hot[][2] = {{400, 300}, {0, 500}, {785, 560}, {200, 0}};
   TwoWorlds worlds(painter, way.pass);
   bool tallGiven = false;
-  const int frames = 4000;
+  // Under ThreadSanitizer, which makes every access to memory shared with
+  // another thread many times dearer, most of all the threads' waits on
+  // each other, the scene is cut to its first clear and a little after.
+  const int frames = kThreadSanitized ? 1400 : 4000;
   for (int frame = 0; frame < frames; ++frame) {
     if (frame % 1300 == 1299) {
       worlds.Clear();
@@ -251,9 +267,11 @@ TEST_P(BroadPhaseOrder, BallsDroppedInListOrderOntoOneSpot) {
   BallPainter painter(way.painterMinimum);
   TwoWorlds worlds(painter, way.pass);
   BallPassShape falling{0, 0, 0, 0};
-  const int frames = 900;
+  // Fewer under ThreadSanitizer, which makes the waits dear.
+  const int drops = kThreadSanitized ? 300 : 600;
+  const int frames = drops + 300;
   for (int frame = 0; frame < frames; ++frame) {
-    if (frame < 600) worlds.Click(400, 200);
+    if (frame < drops) worlds.Click(400, 200);
     ASSERT_TRUE(worlds.Frame(frame));
     if (frame == 30) falling = worlds.Taken();  // before the first reaches the floor
   }

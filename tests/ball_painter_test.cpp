@@ -6,6 +6,7 @@
 #include "ball_painter.h"
 #include "evidence.h"
 #include "frame.h"
+#include "hardware_threads.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -91,15 +92,24 @@ support::Frame AsFrame(const std::vector<std::uint32_t>& pixels) {
 // any of them out of order, too late or not at all shows, and so does the
 // background drawn over them or not at all. The same frames run with the
 // thread forced on and forced off, and each run says whether the thread
-// really drew; checked on falling balls and on a heap, and on a list shorter
-// than one batch handed to the thread.
+// really drew; then with the pass on two threads, drawing while either
+// waits for the other, and, as on a machine of four hardware threads, with
+// a third drawing. Checked on falling balls and on a heap, and on a list
+// shorter than one batch handed to the thread.
 TEST(DrawnAlongside, FrameMatchesTheAllPairsPassDrawingEachBallInTurn) {
   struct Way {
     const char* name;
     std::size_t minimum;  // list size from which the thread draws
+    PassWay pass;
+    unsigned hardwareThreads;
     bool apart;
   };
-  const Way ways[] = {{"thread forced on", 0, true}, {"thread forced off", BallPainter::kNever, false}};
+  const Way ways[] = {
+      {"thread forced on", 0, PassWay::kOneThread, 2, true},
+      {"thread forced off", BallPainter::kNever, PassWay::kOneThread, 2, false},
+      {"pass on two threads", 0, PassWay::kTwoThreads, 2, false},
+      {"pass on two threads, drawing on a third", 0, PassWay::kTwoThreads, 4, true},
+  };
   const support::Rgb ground{40, 60, 90};
   SDL_Surface* const background = Graphics::LoadOrThrow("images/background.png");
   for (const int n : {1500, 100}) {
@@ -123,8 +133,13 @@ TEST(DrawnAlongside, FrameMatchesTheAllPairsPassDrawingEachBallInTurn) {
         SetFloats(start);
         support::FillScreen(ground);
         painter.Backdrop(background);
-        BallPass(painter);
-        EXPECT_EQ(painter.PassesApart(), way.apart ? 1 : 0) << "whether the second thread drew";
+        AssumeHardwareThreads(way.hardwareThreads);
+        BallPass(painter, way.pass);
+        AssumeHardwareThreads(0);
+        EXPECT_EQ(painter.PassesApart(), way.apart ? 1 : 0) << "whether a thread of its own drew";
+        const BallPassShape shape = LastBallPass();
+        EXPECT_EQ(shape.waited + shape.unhindered, way.pass == PassWay::kTwoThreads ? n : 0)
+            << "whether the pass took two threads";
         const std::vector<std::uint32_t> ours = ScreenPixels();
         EXPECT_TRUE(SameFrame(ours, plain));
         EXPECT_EQ(Floats(), plainFloats);

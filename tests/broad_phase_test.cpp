@@ -299,7 +299,6 @@ INSTANTIATE_TEST_SUITE_P(Ways, BroadPhaseOrder, ::testing::ValuesIn(kWays),
 // it would write over the finds of the ball being collided: a hundred balls
 // further on touch other balls.
 TEST(TwoThreadPass, PlacingRunsAheadNoFurtherThanItMay) {
-  AssumeHardwareThreads(2);
   BallPainter painter(BallPainter::kNever);
   SlowDrawer slow(painter);
   TwoWorlds worlds(slow, PassWay::kTwoThreads);
@@ -311,7 +310,6 @@ TEST(TwoThreadPass, PlacingRunsAheadNoFurtherThanItMay) {
   }
   for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(worlds.Frame(frame));
   EXPECT_EQ(worlds.Taken().waited + worlds.Taken().unhindered, 3 * 200);
-  AssumeHardwareThreads(0);
 }
 
 // The grid tests many balls at once with a contact test of its own; it must

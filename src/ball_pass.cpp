@@ -81,7 +81,6 @@ void BallPass(BallDrawer& drawer, PassWay way) {
   lastShape = BallPassShape{0, 0, 0, 0};
   const bool two = way == PassWay::kTwoThreads || (way == PassWay::kBySize && TakesTwoThreads(balls.size()));
   if (two && TwoThreadBallPass(balls, drawer, lastShape)) return;
-  lastShape = BallPassShape{0, 0, 0, 0};
   OneThread().Run(balls, drawer, lastShape);
 }
 

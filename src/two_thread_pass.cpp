@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <thread>
@@ -41,14 +42,19 @@ namespace {
 constexpr int kAhead = 64;
 
 // A wait on the other thread: short, so spun out, unless the machine is
-// busy with other work, when the thread lets others run.
+// busy with other work. Then the thread first lets others run, and at last
+// sleeps, so that the thread it waits for gets a core: a thread that only
+// yields may keep it from one on a machine with more threads than cores.
 void Pause(int& spins) {
-  if (++spins < 256) {
+  ++spins;
+  if (spins < 256) {
 #if defined(__x86_64__) || defined(__i386__)
     _mm_pause();
 #endif
-  } else {
+  } else if (spins < 1024) {
     std::this_thread::yield();
+  } else {
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
   }
 }
 
@@ -57,6 +63,8 @@ struct PlacingFailed {};
 
 class TwoThreadPass {
 public:
+  TwoThreadPass() { chains.ReportTo(&progress); }
+
   bool Run(const std::vector<Ball*>& list, BallDrawer& to, BallPassShape& shape) {
     balls = &list;
     drawer = &to;
@@ -102,12 +110,6 @@ public:
   int ThreadsStarted() const { return worker.ThreadsStarted(); }
 
 private:
-  CollisionChains ReportingChains() {
-    CollisionChains reporting(pass);
-    reporting.ReportTo(&progress);
-    return reporting;
-  }
-
   // The first thread: the collisions, in list order.
   void Colliding(BallPassShape& shape) {
     auto touching = [this](int k) { return Finds(k); };
@@ -216,7 +218,7 @@ private:
   }
 
   PassBalls pass;
-  CollisionChains chains = ReportingChains();
+  CollisionChains chains{pass};
   const std::vector<Ball*>* balls = nullptr;
   BallDrawer* drawer = nullptr;
   int n = 0;

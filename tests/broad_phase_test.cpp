@@ -216,7 +216,9 @@ TEST_P(BroadPhase, GridPassMatchesAllPairsEveryFrame) {
   // Under ThreadSanitizer, which makes every access to memory shared with
   // another thread many times dearer, most of all the threads' waits on
   // each other, the scene is cut to its first clear and a little after.
-  const int frames = kThreadSanitized ? 1400 : 4000;
+  // So is a way that imitates a machine of more hardware threads than the
+  // two the suites are run on: its three threads share two cores.
+  const int frames = kThreadSanitized || way.hardwareThreads > 2 ? 1400 : 4000;
   for (int frame = 0; frame < frames; ++frame) {
     if (frame % 1300 == 1299) {
       worlds.Clear();

@@ -21,9 +21,10 @@
 #include "ball.h"
 #include "ball_drawer.h"
 #include "collision_turns.h"
-#include "hardware_threads.h"
+#include "pass_chooser.h"
 #include "two_thread_pass.h"
 
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -72,18 +73,46 @@ OneThreadPass& OneThread() {
 
 BallPassShape lastShape{0, 0, 0, 0};
 
-}  // namespace
+// Runs the pass on two threads, or on one where no second can be had;
+// false where it ran on one.
+bool RunOnTwoThreads(const std::vector<Ball*>& balls, BallDrawer& drawer) {
+  if (TwoThreadBallPass(balls, drawer, lastShape)) return true;
+  OneThread().Run(balls, drawer, lastShape);
+  return false;
+}
 
-bool TakesTwoThreads(std::size_t balls) { return balls >= kTwoThreadMinimum && HardwareThreads() >= 2; }
+// The pass whose way the chooser picks, timed whole, with the drawing it
+// waits for: that is what the frame waits for.
+void ChosenPass(const std::vector<Ball*>& balls, BallDrawer& drawer) {
+  static PassChooser chooser;
+  const bool two = chooser.TwoThreads(balls.size());
+  const auto start = std::chrono::steady_clock::now();
+  if (two && !RunOnTwoThreads(balls, drawer)) {
+    chooser.Refused();
+    return;
+  }
+  if (!two) OneThread().Run(balls, drawer, lastShape);
+  chooser.Took(two, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
+}  // namespace
 
 void BallPass(BallDrawer& drawer, PassWay way) {
   const std::vector<Ball*>& balls = Ball::vBall;
   lastShape = BallPassShape{0, 0, 0, 0};
-  const bool two = way == PassWay::kTwoThreads || (way == PassWay::kBySize && TakesTwoThreads(balls.size()));
-  if (two && TwoThreadBallPass(balls, drawer, lastShape)) return;
-  OneThread().Run(balls, drawer, lastShape);
+  switch (way) {
+    case PassWay::kChosen:
+      ChosenPass(balls, drawer);
+      break;
+    case PassWay::kOneThread:
+      OneThread().Run(balls, drawer, lastShape);
+      break;
+    case PassWay::kTwoThreads:
+      RunOnTwoThreads(balls, drawer);
+      break;
+  }
 }
 
-void BallPass(BallDrawer& drawer) { BallPass(drawer, PassWay::kBySize); }
+void BallPass(BallDrawer& drawer) { BallPass(drawer, PassWay::kChosen); }
 
 BallPassShape LastBallPass() { return lastShape; }

@@ -8,17 +8,15 @@
 class BallDrawer;
 
 // How a pass is to run: on one thread, on two (where a second thread can be
-// had), or as the number of balls and the machine's threads say.
-enum class PassWay { kBySize, kOneThread, kTwoThreads };
+// had), or as the number of balls, the machine's threads and the times of
+// the last passes say.
+enum class PassWay { kChosen, kOneThread, kTwoThreads };
 
-// From this many balls on, on a machine with two hardware threads or more,
-// a pass left to choose places its balls on a second thread. Below it, in a
-// heap, the two threads' waits on each other cost more than the second
-// thread takes off the first.
+// Below this many balls, a pass left to choose runs on one thread: there
+// the two threads' waits on each other cost more than the second thread
+// takes off the first. From it on, on a machine with two hardware threads
+// or more, it runs whichever way has lately been the faster.
 constexpr std::size_t kTwoThreadMinimum = 2000;
-
-// Whether a pass of `balls` balls, left to choose, would take two threads.
-bool TakesTwoThreads(std::size_t balls);
 
 // Moves, bounces, draws and collides every ball, in list order, handing each
 // ball to `drawer` once it is in its place. Any way gives the same floats.

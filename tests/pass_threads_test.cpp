@@ -1,39 +1,52 @@
 // How the program's frame spreads a ball pass over the machine's hardware
-// threads: one thread on a machine of one; a second thread for the
-// physics of a big pass on a machine of two; the drawing on a thread of its
-// own as well on a machine of more.
+// threads: one thread on a machine of one; on a machine of two, for a big
+// pass, whichever of one thread and two has lately been the faster; the
+// drawing on a thread of its own as well on a machine of more.
 #include "ball.h"
 #include "ball_painter.h"
 #include "ball_pass.h"
 #include "frame.h"
 #include "hardware_threads.h"
+#include "pass_chooser.h"
 #include "two_thread_pass.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace {
+
+constexpr int kMinimum = static_cast<int>(kTwoThreadMinimum);
 
 struct ThreadsCase {
   unsigned hardwareThreads;
   int balls;
-  bool twoThreadPass;  // the physics on two threads
-  bool paintedApart;   // the drawing on a thread of its own
+  bool twoThreadPass;  // the first big pass tries the physics on two threads
+  bool paintedApart;   // the drawing always on a thread of its own
 };
 
 // Around the size switch, and on every kind of machine.
 const ThreadsCase kCases[] = {
-    {1, static_cast<int>(kTwoThreadMinimum), false, false},
+    {1, kMinimum, false, false},
     {1, 600, false, false},
-    {2, static_cast<int>(kTwoThreadMinimum) - 1, false, true},
-    {2, static_cast<int>(kTwoThreadMinimum), true, false},
+    {2, kMinimum - 1, false, true},
+    {2, kMinimum, true, false},
     {2, 400, false, false},
-    {4, static_cast<int>(kTwoThreadMinimum), true, true},
+    {4, kMinimum, true, true},
     {4, 600, false, true},
 };
 
 class PassThreads : public ::testing::TestWithParam<ThreadsCase> {
 protected:
-  void SetUp() override { AssumeHardwareThreads(GetParam().hardwareThreads); }
+  void SetUp() override {
+    AssumeHardwareThreads(GetParam().hardwareThreads);
+    // A pass over no balls, as after a right click, forgets how long the
+    // last big scene's passes took.
+    Ball::Delete();
+    BallPass();
+  }
   void TearDown() override {
     AssumeHardwareThreads(0);
     Ball::Delete();
@@ -44,13 +57,36 @@ TEST_P(PassThreads, TheProgramsPassUsesTheThreadsTheMachineHas) {
   const ThreadsCase& c = GetParam();
   for (int k = 0; k < c.balls; ++k) Ball::CreateOnClick((k * 37) % 771, (k * 53) % 400);
   const int apartBefore = ProgramDrawer().PassesApart();
-  for (int frame = 0; frame < 3; ++frame) {
+  constexpr int kPasses = 4;
+  int onTwo = 0;
+  for (int pass = 0; pass < kPasses; ++pass) {
     BallPass();
     const BallPassShape shape = LastBallPass();
-    // On two threads, the second placed every ball, waiting or not.
-    EXPECT_EQ(shape.waited + shape.unhindered, c.twoThreadPass ? c.balls : 0) << "frame " << frame;
+    // On two threads the second placed every ball, waiting or not; on one,
+    // none.
+    const int placed = shape.waited + shape.unhindered;
+    ASSERT_TRUE(placed == 0 || placed == c.balls) << "pass " << pass << ": " << placed;
+    if (pass == 0) {
+      EXPECT_EQ(placed == c.balls, c.twoThreadPass);
+    }
+    if (pass == 1 && c.twoThreadPass) {
+      EXPECT_EQ(placed, 0) << "one thread is timed too";
+    }
+    onTwo += placed == c.balls;
   }
-  EXPECT_EQ(ProgramDrawer().PassesApart() - apartBefore, c.paintedApart ? 3 : 0);
+  if (!c.twoThreadPass) {
+    EXPECT_EQ(onTwo, 0);
+  }
+  // Apart always on a machine of more threads than the pass takes; on a
+  // machine of two, beside the passes on one thread only.
+  const int apart = ProgramDrawer().PassesApart() - apartBefore;
+  if (c.paintedApart) {
+    EXPECT_EQ(apart, kPasses);
+  } else if (c.hardwareThreads == 2 && c.balls >= 512) {
+    EXPECT_EQ(apart, kPasses - onTwo);
+  } else {
+    EXPECT_EQ(apart, 0);
+  }
   // However many passes took two threads, one worker served them all.
   EXPECT_LE(TwoThreadPassThreads(), 1);
   if (c.twoThreadPass) {
@@ -61,5 +97,102 @@ TEST_P(PassThreads, TheProgramsPassUsesTheThreadsTheMachineHas) {
 INSTANTIATE_TEST_SUITE_P(Machines, PassThreads, ::testing::ValuesIn(kCases), [](const auto& info) {
   return std::to_string(info.param.hardwareThreads) + "_threads_" + std::to_string(info.param.balls) + "_balls";
 });
+
+// The chooser driven by made-up times: what each way takes at each pass.
+using PassTimes = std::function<double(bool twoThreads, int pass)>;
+
+// The ways the chooser picks over `passes` big passes on a machine of two.
+std::vector<bool> Choices(PassChooser& chooser, const PassTimes& times, int passes, int first = 0) {
+  std::vector<bool> ways;
+  for (int pass = first; pass < first + passes; ++pass) {
+    const bool two = chooser.TwoThreads(kTwoThreadMinimum);
+    chooser.Took(two, times(two, pass));
+    ways.push_back(two);
+  }
+  return ways;
+}
+
+int Count(const std::vector<bool>& ways, bool two, std::size_t from = 0) {
+  int count = 0;
+  for (std::size_t k = from; k < ways.size(); ++k) count += ways[k] == two;
+  return count;
+}
+
+class ChooserOnTwoThreads : public ::testing::Test {
+protected:
+  void SetUp() override { AssumeHardwareThreads(2); }
+  void TearDown() override { AssumeHardwareThreads(0); }
+  PassChooser chooser;
+};
+
+TEST_F(ChooserOnTwoThreads, KeepsToTheFasterWayAndTriesTheOtherNowAndThen) {
+  constexpr int kPasses = 8 * PassChooser::kRetryEvery;
+  for (const bool twoFaster : {true, false}) {
+    SCOPED_TRACE(twoFaster ? "two threads faster" : "one thread faster");
+    PassChooser fresh;
+    const auto times = [&](bool two, int) { return two == twoFaster ? 0.007 : 0.010; };
+    const std::vector<bool> ways = Choices(fresh, times, kPasses);
+    // Each way is timed at once, two threads first.
+    EXPECT_TRUE(ways[0]);
+    EXPECT_FALSE(ways[1]);
+    // Then the slower runs once in every round of retries, and no more.
+    const int slower = Count(ways, !twoFaster, 2);
+    EXPECT_GE(slower, kPasses / PassChooser::kRetryEvery - 1);
+    EXPECT_LE(slower, kPasses / PassChooser::kRetryEvery);
+  }
+}
+
+TEST_F(ChooserOnTwoThreads, FollowsTheSceneWhenTheFasterWayChanges) {
+  // Two threads gain while the balls settle, then lose once they are heaped.
+  constexpr int kChange = 4 * PassChooser::kRetryEvery;
+  const auto times = [](bool two, int pass) {
+    if (pass < kChange) return two ? 0.009 : 0.014;
+    return two ? 0.015 : 0.011;
+  };
+  const std::vector<bool> before = Choices(chooser, times, kChange);
+  EXPECT_GE(Count(before, true, 2), kChange - 2 - kChange / PassChooser::kRetryEvery);
+  const std::vector<bool> after = Choices(chooser, times, 4 * PassChooser::kRetryEvery, kChange);
+  // A pass or two to notice; after that, two threads only as a retry.
+  EXPECT_LE(Count(after, true), 2 + 4);
+}
+
+TEST_F(ChooserOnTwoThreads, OneSlowPassDoesNotTurnItForLong) {
+  // Two threads are faster, but one of their passes is held up five times
+  // over, as by another process.
+  const auto times = [](bool two, int pass) { return two ? (pass == 40 ? 0.035 : 0.007) : 0.010; };
+  const std::vector<bool> ways = Choices(chooser, times, 3 * PassChooser::kRetryEvery);
+  EXPECT_LE(Count(ways, false), 1 + 3 + 3);
+}
+
+TEST_F(ChooserOnTwoThreads, SmallScenesRunOnOneThreadAndEndWhatWasTimed) {
+  const auto slowOne = [](bool two, int) { return two ? 0.001 : 0.100; };
+  Choices(chooser, slowOne, 10);
+  // However slow one thread was, a small pass takes it.
+  EXPECT_FALSE(chooser.TwoThreads(kTwoThreadMinimum - 1));
+  EXPECT_FALSE(chooser.TwoThreads(0));
+  // The next big scene is timed afresh: two threads first, then one, even
+  // though one was far slower before.
+  EXPECT_TRUE(chooser.TwoThreads(kTwoThreadMinimum));
+  chooser.Took(true, 0.001);
+  EXPECT_FALSE(chooser.TwoThreads(kTwoThreadMinimum));
+}
+
+TEST_F(ChooserOnTwoThreads, NoSecondThreadMeansOneThreadForGood) {
+  ASSERT_TRUE(chooser.TwoThreads(kTwoThreadMinimum));
+  chooser.Refused();
+  const auto times = [](bool two, int) { return two ? 0.001 : 0.100; };
+  EXPECT_EQ(Count(Choices(chooser, times, 3 * PassChooser::kRetryEvery), true), 0);
+  // Not even after a small scene.
+  EXPECT_FALSE(chooser.TwoThreads(10));
+  EXPECT_FALSE(chooser.TwoThreads(kTwoThreadMinimum));
+}
+
+TEST(ChooserOnOneThread, NeverTakesTwo) {
+  AssumeHardwareThreads(1);
+  PassChooser chooser;
+  const auto times = [](bool two, int) { return two ? 0.001 : 0.100; };
+  EXPECT_EQ(Count(Choices(chooser, times, 2 * PassChooser::kRetryEvery), true), 0);
+  AssumeHardwareThreads(0);
+}
 
 }  // namespace

@@ -101,6 +101,9 @@ double ContactsPerBall() {
 const Scene& Prepare(const std::string& name, int n) {
   if (current.name == name && current.n == n) return current;
   Ball::Delete();
+  // A pass over no balls, as after a right click: the frame forgets which
+  // way of running the last scene's passes paid.
+  BallPass();
   const bool low = name == "drop" || name == "dense";
   for (int k = 0; k < n; ++k) {
     Ball::CreateOnClick((k * 37) % 771, low ? 560 + (k * 53) % 41 : (k * 53) % 400);
@@ -146,7 +149,8 @@ const Column kColumns[] = {
     // its turn in place of its own.
     {"frame_all", true, [] { RunFrame(cursor, running, AllPairsPass, inTurn); }},
     // The program's frame with its pass on one thread or on two, whatever
-    // the number of balls; then as the program runs it, by the number.
+    // the number of balls; then as the program runs it, choosing by the
+    // number and by the times of its last passes.
     {"frame_one", false, [] { RunFrame(cursor, running, OneThreadPass, ProgramDrawer()); }},
     {"frame_two", false, [] { RunFrame(cursor, running, TwoThreadPass, ProgramDrawer()); }},
     {"frame_grid", false, [] { RunFrame(cursor, running); }},

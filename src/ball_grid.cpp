@@ -44,6 +44,7 @@ void BallGrid::Build(const std::vector<BallSpot>& spots) {
   cellOf.resize(n);
   slotOf.resize(n);
   marks.assign(n / 64 + 1, 0);
+  markedWords.assign(marks.size() / 64 + 1, 0);
   widestHalf = 0;
   for (int i = 0; i < static_cast<int>(n); ++i) {
     widestHalf = std::max(widestHalf, spots[i].half);
@@ -116,30 +117,35 @@ BallGrid::Indices BallGrid::Touching(int index) {
 
 // The all-pairs loop responds to the touching balls by increasing index, so
 // they have to come out in that order: they are marked in a bitmap of the
-// list and read back, cheaper than sorting a few hundred indices.
+// list and read back, cheaper than sorting a few hundred indices. A second
+// bitmap marks the words that hold a ball, so that reading back skips the
+// empty ones: among falling balls, most of them.
 BallGrid::Indices BallGrid::InIndexOrder(int index, const int* last) {
-  int lowest = static_cast<int>(marks.size()), highest = -1;
   for (const int* other = found.data(); other != last; ++other) {
     if (*other == index) continue;
-    marks[*other >> 6] |= std::uint64_t{1} << (*other & 63);
-    lowest = std::min(lowest, *other >> 6);
-    highest = std::max(highest, *other >> 6);
+    const int word = *other >> 6;
+    marks[word] |= std::uint64_t{1} << (*other & 63);
+    markedWords[word >> 6] |= std::uint64_t{1} << (word & 63);
   }
   if (near.size() < marks.size() * 64 + 4) near.resize(marks.size() * 64 + 4);
   int* out = near.data();
-  for (int word = lowest; word <= highest; ++word) {
-    std::uint64_t bits = marks[word];
-    marks[word] = 0;
-    const int base = word * 64;
-    // Most words hold a bit or two: four are written unconditionally, and
-    // the end advanced only past those that were there, so that the loop
-    // does not branch on every bit.
-    for (int k = 0; k < 4; ++k) {
-      *out = base + __builtin_ctzll(bits | (std::uint64_t{1} << 63));
-      out += bits != 0;
-      bits &= bits - 1;
+  for (std::size_t group = 0; group < markedWords.size(); ++group) {
+    for (std::uint64_t words = markedWords[group]; words != 0; words &= words - 1) {
+      const int word = static_cast<int>(group * 64) + __builtin_ctzll(words);
+      std::uint64_t bits = marks[word];
+      marks[word] = 0;
+      const int base = word * 64;
+      // Most words hold a bit or two: four are written unconditionally, and
+      // the end advanced only past those that were there, so that the loop
+      // does not branch on every bit.
+      for (int k = 0; k < 4; ++k) {
+        *out = base + __builtin_ctzll(bits | (std::uint64_t{1} << 63));
+        out += bits != 0;
+        bits &= bits - 1;
+      }
+      for (; bits != 0; bits &= bits - 1) *out++ = base + __builtin_ctzll(bits);
     }
-    for (; bits != 0; bits &= bits - 1) *out++ = base + __builtin_ctzll(bits);
+    markedWords[group] = 0;
   }
   return {near.data(), out};
 }

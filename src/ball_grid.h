@@ -46,10 +46,10 @@ private:
 
   std::vector<Cell> cells;
   std::vector<int> cellOf, slotOf;  // per ball: where it is filed
-  // Scratch space for Touching: the balls found, one bit per ball, and the
-  // balls found in index order.
+  // Scratch space for Touching: the balls found; one bit per ball, and one
+  // per word of those bits that has one set; the balls found in index order.
   std::vector<int> found;
-  std::vector<std::uint64_t> marks;
+  std::vector<std::uint64_t> marks, markedWords;
   std::vector<int> near;
   int widestHalf = 0;  // the largest half of any ball filed
 };

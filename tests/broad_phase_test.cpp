@@ -358,6 +358,31 @@ TEST(GridContact, AcceptsExactlyWhatCheckBallCollisionAccepts) {
   Ball::Delete();
 }
 
+// A list of thousands, with a few balls heaped on one spot at indices either
+// side of the boundaries of the grid's bitmaps of found balls (64 balls to a
+// word, 64 words to a group): each finds every other, by increasing index.
+// The rest lie apart, out of reach, beyond the window's right edge.
+TEST(GridContact, FindsComeInIndexOrderAcrossTheWholeList) {
+  const std::vector<int> heaped = {0, 1, 63, 64, 4095, 4096, 4159, 4160, 8191, 8192, 9001};
+  std::vector<BallSpot> spots(9002);
+  for (int i = 0; i < static_cast<int>(spots.size()); ++i) {
+    spots[i] = BallSpot{100000.0f + 100.0f * static_cast<float>(i), 300.0f, 15};
+  }
+  for (int i : heaped) spots[i] = BallSpot{400.0f, 300.0f, 15};
+  BallGrid grid;
+  grid.Build(spots);
+  for (int i : heaped) {
+    std::vector<int> expected;
+    for (int j : heaped) {
+      if (j != i) expected.push_back(j);
+    }
+    const BallGrid::Indices found = grid.Touching(i);
+    EXPECT_EQ(std::vector<int>(found.begin(), found.end()), expected) << "ball " << i;
+  }
+  // And one of those far apart finds none of them.
+  EXPECT_EQ(grid.Touching(5000).size(), 0u);
+}
+
 // For r up to kSquareTestReach the contact test may use a*a + b*b <= r*r in
 // place of hypotf(a, b) <= r. Away from the circle both agree trivially;
 // right at it every (a, b) for every r is checked.

@@ -92,7 +92,7 @@ void ChosenPass(const std::vector<Ball*>& balls, BallDrawer& drawer) {
     return;
   }
   if (!two) OneThread().Run(balls, drawer, lastShape);
-  chooser.Took(two, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  chooser.Took(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 
 }  // namespace

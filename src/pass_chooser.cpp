@@ -1,4 +1,10 @@
 // The pass chooser.
+//
+// The way out of favour is timed only in its retries, and the choice is made
+// only at their end, against the way in favour timed just before. Times
+// taken passes apart would mislead: while balls rain down, every pass costs
+// more than the last, and an old time of the other way would always look
+// the cheaper.
 #include "pass_chooser.h"
 
 #include "ball_pass.h"
@@ -12,23 +18,44 @@ bool PassChooser::TwoThreads(std::size_t balls) {
     Forget();
     return false;
   }
-  // Each way once first, two threads before one.
-  if (recent[1].Empty()) return true;
-  if (recent[0].Empty()) return false;
-  const bool favoured = recent[1].Estimate() < recent[0].Estimate();
-  if (++sinceRetry < kRetryEvery) return favoured;
-  sinceRetry = 0;
-  return !favoured;
+  timing = true;
+  if (passes < 2) return passes == 0;
+  return Retrying() ? !favoured : favoured;
 }
 
-void PassChooser::Took(bool twoThreads, double seconds) { recent[twoThreads ? 1 : 0].Add(seconds); }
+void PassChooser::Took(double seconds) {
+  if (!timing) return;  // a small pass, which is no way's measure
+  timing = false;
+  if (passes == 0) {
+    twoThreadTrial = seconds;
+  } else if (passes == 1) {
+    favoured = twoThreadTrial < seconds;
+    recent.Clear();
+    recent.Add(favoured ? twoThreadTrial : seconds);
+  } else if (!Retrying()) {
+    recent.Add(seconds);
+  } else {
+    const int inRound = (passes - 2) % kRetryEvery;
+    const bool first = inRound == kRetryEvery - kRetryPasses;
+    retrySlowest = first ? seconds : std::max(retrySlowest, seconds);
+    // Only a way faster in every pass of its retry takes over, so that a
+    // single lucky pass does not turn the frame to it.
+    if (inRound == kRetryEvery - 1 && retrySlowest < recent.Estimate()) {
+      favoured = !favoured;
+      recent.Clear();
+      recent.Add(retrySlowest);
+    }
+  }
+  ++passes;
+}
 
 void PassChooser::Refused() { refused = true; }
 
+bool PassChooser::Retrying() const { return (passes - 2) % kRetryEvery >= kRetryEvery - kRetryPasses; }
+
 void PassChooser::Forget() {
-  recent[0].Clear();
-  recent[1].Clear();
-  sinceRetry = 0;
+  passes = 0;
+  timing = false;
 }
 
 double PassChooser::RecentTimes::Estimate() const {

@@ -14,26 +14,26 @@
 
 class PassChooser {
 public:
-  // Every this many passes, one runs the way that is not in favour, so that
-  // a change of scene is noticed.
+  // In every round of this many passes, the last kRetryPasses run the way
+  // that is not in favour, so that a change of scene is noticed.
   static constexpr int kRetryEvery = 32;
+  static constexpr int kRetryPasses = 2;
 
   // Whether the next pass of `balls` balls is to run on two threads.
   bool TwoThreads(std::size_t balls);
-  // What the pass just run took, on one thread or on two.
-  void Took(bool twoThreads, double seconds);
+  // What the pass just run, the way TwoThreads said, took.
+  void Took(double seconds);
   // No second thread can be had: every pass from now on runs on one.
   void Refused();
 
 private:
-  // The last three times of one way. Their median is the estimate: one pass
-  // held up by another process does not move it, two of a new scene do.
+  // The last three times of the way in favour. Their median is the
+  // estimate: one pass held up by another process does not move it.
   class RecentTimes {
   public:
-    bool Empty() const { return count == 0; }
     double Estimate() const;
     void Add(double seconds);
-    void Clear() { count = 0; }
+    void Clear() { count = next = 0; }
 
   private:
     double times[3] = {0, 0, 0};
@@ -41,10 +41,17 @@ private:
     int next = 0;   // where the next goes
   };
 
+  bool Retrying() const;
   void Forget();
 
-  RecentTimes recent[2];  // by way: one thread, two threads
-  int sinceRetry = 0;
+  // Big passes since the last small one: the first runs on two threads and
+  // the second on one, to time each way once.
+  int passes = 0;
+  double twoThreadTrial = 0;
+  bool favoured = false;  // the way in favour: true for two threads
+  RecentTimes recent;     // of the way in favour
+  double retrySlowest = 0;
+  bool timing = false;  // whether the pass TwoThreads last chose is to be timed
   bool refused = false;
 };
 

@@ -106,7 +106,7 @@ std::vector<bool> Choices(PassChooser& chooser, const PassTimes& times, int pass
   std::vector<bool> ways;
   for (int pass = first; pass < first + passes; ++pass) {
     const bool two = chooser.TwoThreads(kTwoThreadMinimum);
-    chooser.Took(two, times(two, pass));
+    chooser.Took(times(two, pass));
     ways.push_back(two);
   }
   return ways;
@@ -118,6 +118,9 @@ int Count(const std::vector<bool>& ways, bool two, std::size_t from = 0) {
   return count;
 }
 
+constexpr int kRound = PassChooser::kRetryEvery;
+constexpr int kRetry = PassChooser::kRetryPasses;
+
 class ChooserOnTwoThreads : public ::testing::Test {
 protected:
   void SetUp() override { AssumeHardwareThreads(2); }
@@ -126,7 +129,7 @@ protected:
 };
 
 TEST_F(ChooserOnTwoThreads, KeepsToTheFasterWayAndTriesTheOtherNowAndThen) {
-  constexpr int kPasses = 8 * PassChooser::kRetryEvery;
+  constexpr int kPasses = 8 * kRound;
   for (const bool twoFaster : {true, false}) {
     SCOPED_TRACE(twoFaster ? "two threads faster" : "one thread faster");
     PassChooser fresh;
@@ -135,45 +138,70 @@ TEST_F(ChooserOnTwoThreads, KeepsToTheFasterWayAndTriesTheOtherNowAndThen) {
     // Each way is timed at once, two threads first.
     EXPECT_TRUE(ways[0]);
     EXPECT_FALSE(ways[1]);
-    // Then the slower runs once in every round of retries, and no more.
+    // Then the slower runs in each round's retry, and no more.
     const int slower = Count(ways, !twoFaster, 2);
-    EXPECT_GE(slower, kPasses / PassChooser::kRetryEvery - 1);
-    EXPECT_LE(slower, kPasses / PassChooser::kRetryEvery);
+    EXPECT_GE(slower, kRetry * (kPasses / kRound - 1));
+    EXPECT_LE(slower, kRetry * (kPasses / kRound));
   }
 }
 
 TEST_F(ChooserOnTwoThreads, FollowsTheSceneWhenTheFasterWayChanges) {
   // Two threads gain while the balls settle, then lose once they are heaped.
-  constexpr int kChange = 4 * PassChooser::kRetryEvery;
+  constexpr int kChange = 4 * kRound + 7;
   const auto times = [](bool two, int pass) {
     if (pass < kChange) return two ? 0.009 : 0.014;
     return two ? 0.015 : 0.011;
   };
   const std::vector<bool> before = Choices(chooser, times, kChange);
-  EXPECT_GE(Count(before, true, 2), kChange - 2 - kChange / PassChooser::kRetryEvery);
-  const std::vector<bool> after = Choices(chooser, times, 4 * PassChooser::kRetryEvery, kChange);
-  // A pass or two to notice; after that, two threads only as a retry.
-  EXPECT_LE(Count(after, true), 2 + 4);
+  EXPECT_GE(Count(before, true, 2), kChange - 2 - kRetry * (kChange / kRound + 1));
+  const std::vector<bool> after = Choices(chooser, times, 4 * kRound, kChange);
+  // Noticed at the next retry at the latest; after that, two threads only
+  // as a retry.
+  EXPECT_LE(Count(after, true), kRound + 3 * kRetry);
+  EXPECT_LE(Count(after, true, 2 * kRound), 2 * kRetry);
 }
 
-TEST_F(ChooserOnTwoThreads, OneSlowPassDoesNotTurnItForLong) {
-  // Two threads are faster, but one of their passes is held up five times
-  // over, as by another process.
-  const auto times = [](bool two, int pass) { return two ? (pass == 40 ? 0.035 : 0.007) : 0.010; };
-  const std::vector<bool> ways = Choices(chooser, times, 3 * PassChooser::kRetryEvery);
-  EXPECT_LE(Count(ways, false), 1 + 3 + 3);
+TEST_F(ChooserOnTwoThreads, RisingTimesDoNotMakeTheOtherWayLookCheaper) {
+  // Balls raining down: every pass costs more than the last, and one thread
+  // is always a third cheaper than two at the same moment.
+  const auto times = [](bool two, int pass) { return (two ? 0.004 : 0.003) * (1 + 0.02 * pass); };
+  const std::vector<bool> ways = Choices(chooser, times, 8 * kRound);
+  EXPECT_LE(Count(ways, true, 2), kRetry * 8);
+}
+
+TEST_F(ChooserOnTwoThreads, OneOddPassDoesNotTurnIt) {
+  struct Odd {
+    const char* name;
+    PassTimes times;
+  };
+  // Two threads are faster throughout.
+  const Odd odd[] = {
+      // One pass of theirs is held up five times over, as by another process.
+      {"a slow pass of the faster way", [](bool two, int pass) { return two ? (pass == 40 ? 0.035 : 0.007) : 0.010; }},
+      // The first pass of a retry of the slower way is oddly fast.
+      {"a lucky retry", [](bool two, int pass) { return two ? 0.007 : ((pass - 2) % kRound == kRound - kRetry ? 0.001 : 0.010); }},
+  };
+  for (const Odd& o : odd) {
+    SCOPED_TRACE(o.name);
+    PassChooser fresh;
+    const std::vector<bool> ways = Choices(fresh, o.times, 3 * kRound);
+    EXPECT_LE(Count(ways, false), 1 + 3 * kRetry);
+  }
 }
 
 TEST_F(ChooserOnTwoThreads, SmallScenesRunOnOneThreadAndEndWhatWasTimed) {
   const auto slowOne = [](bool two, int) { return two ? 0.001 : 0.100; };
   Choices(chooser, slowOne, 10);
-  // However slow one thread was, a small pass takes it.
+  // However slow one thread was, a small pass takes it, and its time, as
+  // the frame reports it, is no way's measure.
   EXPECT_FALSE(chooser.TwoThreads(kTwoThreadMinimum - 1));
+  chooser.Took(0.5);
   EXPECT_FALSE(chooser.TwoThreads(0));
+  chooser.Took(0.5);
   // The next big scene is timed afresh: two threads first, then one, even
   // though one was far slower before.
   EXPECT_TRUE(chooser.TwoThreads(kTwoThreadMinimum));
-  chooser.Took(true, 0.001);
+  chooser.Took(0.001);
   EXPECT_FALSE(chooser.TwoThreads(kTwoThreadMinimum));
 }
 
@@ -181,7 +209,7 @@ TEST_F(ChooserOnTwoThreads, NoSecondThreadMeansOneThreadForGood) {
   ASSERT_TRUE(chooser.TwoThreads(kTwoThreadMinimum));
   chooser.Refused();
   const auto times = [](bool two, int) { return two ? 0.001 : 0.100; };
-  EXPECT_EQ(Count(Choices(chooser, times, 3 * PassChooser::kRetryEvery), true), 0);
+  EXPECT_EQ(Count(Choices(chooser, times, 3 * kRound), true), 0);
   // Not even after a small scene.
   EXPECT_FALSE(chooser.TwoThreads(10));
   EXPECT_FALSE(chooser.TwoThreads(kTwoThreadMinimum));
@@ -191,7 +219,7 @@ TEST(ChooserOnOneThread, NeverTakesTwo) {
   AssumeHardwareThreads(1);
   PassChooser chooser;
   const auto times = [](bool two, int) { return two ? 0.001 : 0.100; };
-  EXPECT_EQ(Count(Choices(chooser, times, 2 * PassChooser::kRetryEvery), true), 0);
+  EXPECT_EQ(Count(Choices(chooser, times, 2 * kRound), true), 0);
   AssumeHardwareThreads(0);
 }
 

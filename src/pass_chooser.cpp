@@ -3,8 +3,8 @@
 // The way out of favour is timed only in its retries, and the choice is made
 // only at their end, against the way in favour timed just before. Times
 // taken passes apart would mislead: while balls rain down, every pass costs
-// more than the last, and an old time of the other way would always look
-// the cheaper.
+// more than the last, and an old time of the other way, taken when the scene
+// cost less, would look cheaper than that way now is.
 #include "pass_chooser.h"
 
 #include "ball_pass.h"

@@ -162,9 +162,11 @@ TEST_F(ChooserOnTwoThreads, FollowsTheSceneWhenTheFasterWayChanges) {
 }
 
 TEST_F(ChooserOnTwoThreads, RisingTimesDoNotMakeTheOtherWayLookCheaper) {
-  // Balls raining down: every pass costs more than the last, and one thread
-  // is always a third cheaper than two at the same moment.
-  const auto times = [](bool two, int pass) { return (two ? 0.004 : 0.003) * (1 + 0.02 * pass); };
+  // Balls raining down onto a heap: every pass costs a tenth of the first
+  // more than the last, and two threads always a third more than one at the
+  // same moment. Judged against its own older times, the way out of favour
+  // would look the cheaper again and again.
+  const auto times = [](bool two, int pass) { return (two ? 0.004 : 0.003) * (1 + 0.1 * pass); };
   const std::vector<bool> ways = Choices(chooser, times, 8 * kRound);
   EXPECT_LE(Count(ways, true, 2), kRetry * 8);
 }

@@ -27,14 +27,14 @@
 #include "FPS.h"
 #include "Graphics.h"
 #include "Text.h"
-#include "all_pairs.h"
 #include "ball.h"
-#include "ball_grid.h"
-#include "ball_painter.h"
+#include "broad_phase/ball_grid.h"
 #include "frame.h"
 #include "mouse.h"
-#include "pass_worker.h"
-#include "support.h"
+#include "pass/ball_painter.h"
+#include "pass/pass_worker.h"
+#include "shared/all_pairs.h"
+#include "shared/ball_probe.h"
 
 #include <benchmark/benchmark.h>
 

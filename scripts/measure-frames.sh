@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Measures the real program's frame pacing: runs it under a private Xvfb for a
-# few seconds with scripts/frame-probe.c preloaded, then reports the frame
+# few seconds with shared/frame_probe.c preloaded, then reports the frame
 # period after the start-up catch-up (mean, standard deviation, min, max) and
 # the process's CPU use. The program itself is not changed.
 #

@@ -123,7 +123,7 @@ asan_compat() {
 # The same clicks must give the same floats without optimisation too.
 unoptimised() {
   cmake --preset unoptimised >/dev/null
-  cmake --build --preset unoptimised -j "$jobs" --target collision_test
+  cmake --build --preset unoptimised -j "$jobs" --target determinism_test
   ctest --preset unoptimised
 }
 

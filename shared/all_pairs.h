@@ -5,7 +5,7 @@
 #define TOLVANE_TEST_ALL_PAIRS_H
 
 #include "ball.h"
-#include "ball_painter.h"
+#include "pass/ball_painter.h"
 
 inline void AllPairsPass(BallDrawer& drawer) {
   drawer.Begin(Ball::vBall, PassThreads::kOne);

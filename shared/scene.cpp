@@ -5,7 +5,7 @@
 // more lands on it) or next to the left one, columns dropped onto balls that
 // already lie on the floor so that they pile up, and the rest spread out so
 // that the floor fills from wall to wall and pushes balls into both walls.
-#include "scene.h"
+#include "shared/scene.h"
 
 #include <cstddef>
 

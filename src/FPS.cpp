@@ -2,37 +2,15 @@
 // budget, and measures the achieved frame rate over windows of about a second.
 #include "FPS.h"
 
-#include <SDL_timer.h>
-
-#include <time.h>
+#include "platform/platform.h"
 
 namespace FPS {
 
 namespace {
 
-// clock() counts processor time here, which is near zero while we sleep, so
-// the schedule would run away. CLOCK_MONOTONIC is wall time that no clock
-// adjustment moves, and it stands still while the machine is suspended, so
-// waking up is not a stall to race through. It counts from boot, though, and
-// a signed 32-bit count of milliseconds from boot overflows after 24.8 days
-// of uptime; counting from this process's first reading keeps every
-// difference in range for 24.8 days of running instead. The function-local
-// origin makes the clock usable during static initialisation, whichever
-// initialiser reads it first.
-long long MonotonicMsSinceBoot() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-int MonotonicMs() {
-  static const long long origin = MonotonicMsSinceBoot();
-  return static_cast<int>(MonotonicMsSinceBoot() - origin);
-}
-
 // constexpr proves the initialiser is a constant, so Time below is set before
 // any dynamic initialiser (ours or a test's) runs.
-constexpr Clock kSystemClock = {&MonotonicMs, &SDL_Delay};
+constexpr Clock kSystemClock = {&Platform::Milliseconds, &Platform::Sleep};
 
 }  // namespace
 

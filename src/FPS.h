@@ -13,8 +13,9 @@ extern int Old_Time;
 extern int Last_Frame;
 extern short counter;
 
-// Where pacing reads the time and how it sleeps. The program uses a monotonic
-// millisecond clock and SDL_Delay; tests put a scripted clock in their place.
+// Where pacing reads the time and how it sleeps. The program uses the
+// platform's millisecond clock and sleep; tests put a scripted clock in their
+// place.
 // `Time` is constant-initialised, so it is already valid while the start
 // readings are taken during static initialisation, and a test may replace it
 // even before that.

@@ -1,8 +1,8 @@
 // The window: opens the 800x600 display, loads images in its format and blits them.
 #include "Graphics.h"
 
-#include "png_file.h"
-#include "window_icon.h"
+#include "platform/platform.h"
+#include "system/png_file.h"
 
 #include <SDL_image.h>
 
@@ -26,7 +26,7 @@ void Init() {
   setenv("SDL_VIDEO_CENTERED", "1", 1);
   screen = SDL_SetVideoMode(win_width, win_height, 32, SDL_DOUBLEBUF);
   SDL_WM_SetCaption("Tolvane", nullptr);
-  if (screen != nullptr) PublishWindowIcon();
+  if (screen != nullptr) Platform::PublishWindowIcon();
 }
 
 void Resize(int width, int height) {

@@ -2,7 +2,7 @@
 #include "Text.h"
 
 #include "Graphics.h"
-#include "asset_file.h"
+#include "system/asset_file.h"
 
 #include <cstdio>
 #include <cstdlib>

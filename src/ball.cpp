@@ -8,8 +8,8 @@
 #include "ball.h"
 
 #include "Graphics.h"
-#include "ball_store.h"
-#include "exact_hypot.h"
+#include "system/ball_store.h"
+#include "system/exact_hypot.h"
 
 #include <cmath>
 #include <cstdint>

@@ -6,9 +6,10 @@
 #include "Graphics.h"
 #include "Text.h"
 #include "ball.h"
-#include "ball_painter.h"
-#include "ball_pass.h"
 #include "mouse.h"
+#include "pass/ball_painter.h"
+#include "pass/ball_pass.h"
+#include "platform/platform.h"
 
 #include <cstdio>
 
@@ -84,6 +85,6 @@ void RunFrame(Mouse* cursor, bool& Running, BallPassFunction pass, BallDrawer& d
   Text::Draw(static_cast<int>(Ball::vBall.size()), 24, 0, 0, 255, 0, 0, 0);
 
   // Present, then wait out the rest of the frame's budget.
-  SDL_Flip(Graphics::screen);
+  Platform::Present(Graphics::screen);
   FPS::FPS_Cap();
 }

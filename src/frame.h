@@ -3,7 +3,7 @@
 #ifndef TOLVANE_FRAME_H
 #define TOLVANE_FRAME_H
 
-#include "ball_pass.h"
+#include "pass/ball_pass.h"
 
 #include <SDL.h>
 

@@ -5,20 +5,16 @@
 #include "Graphics.h"
 #include "Text.h"
 #include "ball.h"
-#include "command_line.h"
-#include "display_check.h"
 #include "frame.h"
 #include "mouse.h"
-#include "quit_watch.h"
-#include "window_icon.h"
+#include "platform/platform.h"
+#include "system/command_line.h"
+#include "system/window_icon.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
-#ifdef __EMSCRIPTEN__
-#include "web_loop.h"
-#endif
 
 namespace {
 
@@ -37,6 +33,7 @@ extern "C" int SDL_main(int argc, char** args) {
   //--------------------------------------------------------------------------
   // Initialization
   //--------------------------------------------------------------------------
+  Platform::Prepare();
   // `--help` and `--version` need no display; every other argument is ignored.
   if (const std::optional<int> answered = CommandLine::Answer(argc, args)) return *answered;
   // The game makes no sound, but every subsystem is started; a machine
@@ -47,12 +44,12 @@ extern "C" int SDL_main(int argc, char** args) {
     return 1;
   }
   std::atexit(SDL_Quit);
-  const std::string no_display = DisplayCheck::NoDisplayMessage();
+  const std::string no_display = Platform::NoDisplayMessage();
   if (!no_display.empty()) {
     std::fprintf(stderr, "%s\n", no_display.c_str());
     return 1;
   }
-  QuitWatch::Start();
+  Platform::StartQuitWatch();
   SDL_ShowCursor(SDL_DISABLE);  // our own pointer image takes its place
   Graphics::SetWindowIcon();
   Graphics::Init();
@@ -60,7 +57,7 @@ extern "C" int SDL_main(int argc, char** args) {
     std::fprintf(stderr, "tolvane: cannot open the 800x600 window: %s\n", SDL_GetError());
     return 1;
   }
-  DisplayCheck::ExitOnLostDisplay();
+  Platform::ExitOnLostDisplay();
   FPS::Init(60);
 
   Mouse* cursor = nullptr;
@@ -85,10 +82,8 @@ extern "C" int SDL_main(int argc, char** args) {
   // taken from the queue would: after this frame.
   while (Running) {
     RunFrame(cursor, Running);
-    if (QuitWatch::Requested()) Running = false;
-#ifdef __EMSCRIPTEN__
-    web::EndFrame();  // the page's turn to show the frame and take input
-#endif
+    if (Platform::QuitRequested()) Running = false;
+    Platform::EndFrame();  // where the platform needs it, its turn between frames
   }
 
   //--------------------------------------------------------------------------
@@ -102,7 +97,3 @@ extern "C" int SDL_main(int argc, char** args) {
   Graphics::Quit();
   return 0;
 }
-
-// SDL 1.2 has no main shim here: the process's main hands over to SDL_main,
-// whose result becomes the exit status; exit() then runs the atexit handlers.
-int main(int argc, char** argv) { return SDL_main(argc, argv); }

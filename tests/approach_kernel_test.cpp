@@ -1,7 +1,7 @@
 // The approach search at each of its widths against Approaching applied to
 // one neighbour at a time.
-#include "approach_kernel.h"
 #include "ball.h"
+#include "broad_phase/approach_kernel.h"
 
 #include <gtest/gtest.h>
 

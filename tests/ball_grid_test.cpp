@@ -2,13 +2,13 @@
 // after every frame of scenes made to be hard on a grid; and the grid's
 // contact test against CheckBallCollision.
 #include "Graphics.h"
-#include "all_pairs.h"
 #include "ball.h"
-#include "ball_grid.h"
-#include "ball_painter.h"
+#include "broad_phase/ball_grid.h"
 #include "frame.h"
-#include "hardware_threads.h"
-#include "support.h"
+#include "pass/ball_painter.h"
+#include "shared/all_pairs.h"
+#include "support/support.h"
+#include "system/hardware_threads.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The second thread that draws the balls of a frame: it must draw exactly
 // what drawing each ball in its turn draws.
 #include "Graphics.h"
-#include "all_pairs.h"
 #include "ball.h"
-#include "ball_painter.h"
-#include "evidence.h"
 #include "frame.h"
-#include "hardware_threads.h"
-#include "support.h"
+#include "pass/ball_painter.h"
+#include "shared/all_pairs.h"
+#include "support/evidence.h"
+#include "support/support.h"
+#include "system/hardware_threads.h"
 
 #include <gtest/gtest.h>
 

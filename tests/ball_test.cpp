@@ -4,8 +4,8 @@
 // from float inputs, rounded to float where stored.
 #include "Graphics.h"
 #include "ball.h"
-#include "scratch.h"
-#include "support.h"
+#include "support/scratch.h"
+#include "support/support.h"
 
 #include <gtest/gtest.h>
 

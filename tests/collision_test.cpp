@@ -1,5 +1,5 @@
-// Ball-to-ball contact and response, the order of the pair pass within a
-// frame, and the determinism of a whole scripted scene.
+// Ball-to-ball contact and response, and the order of the pair pass within a
+// frame.
 //
 // The reference physics (reference.h) is written from the rules alone, in a
 // shape of its own, not from ball.cpp: every quantity is rounded to float only
@@ -7,9 +7,9 @@
 // any drift in one frame becomes a different scene a hundred frames later.
 #include "ball.h"
 #include "frame.h"
-#include "reference.h"
-#include "scene.h"
-#include "support.h"
+#include "support/bodies.h"
+#include "support/reference.h"
+#include "support/support.h"
 
 #include <gtest/gtest.h>
 
@@ -30,25 +30,13 @@ namespace model = reference;
 
 using model::Body;
 
-std::uint32_t Bits(float f) {
-  std::uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
+using scene::Bits;
+using support::Read;
+using support::SameBits;
 
 // Mid-air or anywhere: a body with an image 30 pixels high.
 Body B(float x, float y, float xspeed, float yspeed, float mass = 5.0f) {
   return Body{x, y, xspeed, yspeed, mass, 30};
-}
-
-Body Read(Ball& ball) {
-  return Body{BallProbe::x(ball),      BallProbe::y(ball),    BallProbe::xspeed(ball),
-              BallProbe::yspeed(ball), BallProbe::mass(ball), BallProbe::image(ball)->h};
-}
-
-bool SameBits(const Body& a, const Body& b) {
-  return Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y) && Bits(a.xspeed) == Bits(b.xspeed) &&
-         Bits(a.yspeed) == Bits(b.yspeed) && Bits(a.mass) == Bits(b.mass);
 }
 
 void ExpectSameBits(Ball& ball, const Body& want, const char* which) {
@@ -501,89 +489,6 @@ TEST_F(PairPass, ThreeBallsPushTowardsEarlierBallsTakesAFramePerBall) {
 
   BallPass();
   ExpectRow({100.0f + Drag(-3.0f), 125.0f, 150.0f}, {Drag(-3.0f), 0.0f, 0.0f});
-}
-
-// ---------------------------------------------------------------------------
-// Determinism of a whole scene
-// ---------------------------------------------------------------------------
-
-// FNV-1a, 64 bits, over the bit patterns of every ball's x, y, xspeed and
-// yspeed after every frame.
-class SceneHash {
-public:
-  void Add(float f) {
-    const std::uint32_t u = Bits(f);
-    for (int shift = 0; shift < 32; shift += 8) {
-      hash_ ^= (u >> shift) & 0xFFu;
-      hash_ *= 0x100000001B3ull;
-    }
-  }
-  void Add(const Body& b) {
-    Add(b.x);
-    Add(b.y);
-    Add(b.xspeed);
-    Add(b.yspeed);
-  }
-  std::uint64_t Value() const { return hash_; }
-
-private:
-  std::uint64_t hash_ = 0xCBF29CE484222325ull;
-};
-
-// Also what the reference model gives for the scene: the program has to keep
-// both the stored value and agreement with the model, frame by frame.
-constexpr std::uint64_t kGoldenHash = 0x3F696507681DCE59ull;
-
-class Determinism : public BallsTest {};
-
-TEST_F(Determinism, ScriptedSceneMatchesTheModelAndTheGoldenHash) {
-  std::vector<Body> bodies;
-  SceneHash program, reference;
-  int firstMismatch = -1;
-  int leftWallFrames = 0, rightWallFrames = 0, stackedFrames = 0;
-
-  scene::Play(
-      scene::kFrames,
-      [&bodies](int x, int y) {
-        Ball::CreateOnClick(x, y);
-        bodies.push_back(model::NewBody(x, y, BallProbe::image(*Ball::vBall.back())->h));
-      },
-      [&](int frame) {
-        BallPass();
-        model::Frame(bodies);
-        ASSERT_EQ(Ball::vBall.size(), bodies.size());
-        std::vector<Body> balls;
-        for (Ball* ball : Ball::vBall) balls.push_back(Read(*ball));
-        bool left = false, right = false, stacked = false;
-        for (std::size_t i = 0; i < balls.size(); ++i) {
-          program.Add(balls[i]);
-          reference.Add(bodies[i]);
-          if (firstMismatch < 0 && !SameBits(balls[i], bodies[i])) {
-            firstMismatch = frame;
-            ADD_FAILURE() << "frame " << frame << ", ball " << i << ": model " << bodies[i]
-                          << ", program " << balls[i];
-          }
-          left = left || balls[i].x == 0.0f;
-          right = right || balls[i].x == 770.0f;
-          // Resting on a ball that lies on the floor.
-          for (const Body& below : balls)
-            stacked = stacked || (below.y == 570.0f && balls[i].y <= 555.0f &&
-                                  model::Touch(balls[i], below));
-        }
-        leftWallFrames += left;
-        rightWallFrames += right;
-        stackedFrames += stacked;
-      });
-
-  EXPECT_EQ(firstMismatch, -1);
-  EXPECT_EQ(program.Value(), reference.Value());
-  EXPECT_EQ(reference.Value(), kGoldenHash) << std::hex << "model gives 0x" << reference.Value();
-  EXPECT_EQ(program.Value(), kGoldenHash) << std::hex << "program gives 0x" << program.Value();
-
-  // The scene does what it is for: balls reach both walls and rest on others.
-  EXPECT_GT(leftWallFrames, 0);
-  EXPECT_GT(rightWallFrames, 0);
-  EXPECT_GT(stackedFrames, 0);
 }
 
 }  // namespace

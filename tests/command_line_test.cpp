@@ -1,7 +1,7 @@
 // --help and --version: answered by the program without a display, without
 // SDL starting, on whichever runtime and in whichever build the pass runs.
-#include "command.h"
-#include "scratch.h"
+#include "support/command.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 

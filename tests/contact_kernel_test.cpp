@@ -1,8 +1,8 @@
 // The contact kernel at each of its widths, and the grid built on it, against
 // the contact rule applied one pair at a time.
 #include "ball.h"
-#include "ball_grid.h"
-#include "contact_kernel.h"
+#include "broad_phase/ball_grid.h"
+#include "broad_phase/contact_kernel.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // must show exactly what drawing the plain per-pixel-alpha images shows.
 #include "Graphics.h"
 #include "ball.h"
-#include "evidence.h"
 #include "frame.h"
-#include "png_file.h"
-#include "support.h"
+#include "support/evidence.h"
+#include "support/support.h"
+#include "system/png_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // ExactHypot against this machine's glibc hypotf, bit for bit, over a large
 // table of random and boundary pairs far beyond the lengths balls ever reach.
-#include "exact_hypot.h"
+#include "system/exact_hypot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The main loop's frame, driven headless: events go into SDL's real queue and
 // the frame runs exactly as in the program.
-#include "frames.h"
-#include "scratch.h"
-#include "support.h"
+#include "support/frames.h"
+#include "support/scratch.h"
+#include "support/support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Installing the game: `cmake --install` into a scratch prefix, and the .deb
 // made by cpack. Each is checked for its files and then started the way a
 // user starts it, from some other directory, in a private Xvfb.
-#include "command.h"
-#include "scratch.h"
-#include "xsession.h"
+#include "support/command.h"
+#include "support/scratch.h"
+#include "support/xsession.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -3,12 +3,12 @@
 // pass, whichever of one thread and two has lately been the faster; the
 // drawing on a thread of its own as well on a machine of more.
 #include "ball.h"
-#include "ball_painter.h"
-#include "ball_pass.h"
 #include "frame.h"
-#include "hardware_threads.h"
-#include "pass_chooser.h"
-#include "two_thread_pass.h"
+#include "pass/ball_painter.h"
+#include "pass/ball_pass.h"
+#include "pass/pass_chooser.h"
+#include "pass/two_thread_pass.h"
+#include "system/hardware_threads.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 // ever hold a NaN or an infinity, leave the box its wall step keeps it in, or
 // end up with more energy than the clicks gave, and memory must not grow.
 #include "ball.h"
-#include "ball_painter.h"
-#include "frames.h"
-#include "heap.h"
-#include "support.h"
+#include "pass/ball_painter.h"
+#include "support/frames.h"
+#include "support/heap.h"
+#include "support/support.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 // image never released stays in the count; one released twice is a double
 // free, which glibc's checks (and a sanitizer tree) stop the run for.
 #include "ball.h"
-#include "frames.h"
-#include "heap.h"
-#include "support.h"
+#include "support/frames.h"
+#include "support/heap.h"
+#include "support/support.h"
 
 #include <gtest/gtest.h>
 

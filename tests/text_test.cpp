@@ -2,8 +2,8 @@
 #include "Text.h"
 
 #include "Graphics.h"
-#include "scratch.h"
-#include "support.h"
+#include "support/scratch.h"
+#include "support/support.h"
 
 #include <gtest/gtest.h>
 

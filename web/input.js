@@ -1,6 +1,6 @@
 // The page's input for the game: mouse, touch and keys on the canvas, and the
 // Clear and End buttons, turned into canvas pixels and SDL buttons and handed
-// to the program (src/web_input.cpp), which puts them in SDL's event queue.
+// to the program (src/platform/browser/input.cpp), which puts them in SDL's event queue.
 // Uses `canvas`, `buttons`, `running` and `Module` of index.html.
 'use strict';
 

@@ -5,7 +5,7 @@
 // again for the sum of products, which is tested as !(sum >= 0), so that a
 // NaN sum approaches. Nothing is fused: the products are rounded before they
 // are added, as -ffp-contract=off keeps them in the scalar code.
-#include "approach_kernel.h"
+#include "broad_phase/approach_kernel.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>

@@ -5,9 +5,9 @@
 // r + 1 of the other on both axes. Cells are a little larger than a ball;
 // positions outside the grid are clamped to its border cells, which keeps
 // the cell of a position monotonic in it, so a range query stays complete.
-#include "ball_grid.h"
+#include "broad_phase/ball_grid.h"
 
-#include "contact_kernel.h"
+#include "broad_phase/contact_kernel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,13 +4,13 @@
 // double and truncated to int, then a*a + b*b <= r*r in integers. Their
 // squares are summed from magnitudes capped at 32767, which is exact while
 // every r fits in kSquareTestReach: a capped magnitude still fails the test.
-#include "contact_kernel.h"
+#include "broad_phase/contact_kernel.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 #ifdef __wasm_simd128__
-#include "web_contact_kernel.h"
+#include "broad_phase/contact_kernel_wasm.h"
 #endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>

@@ -6,7 +6,7 @@
 // the other axis says, since r is at most kSquareTestReach, and below it the
 // truncated magnitude is Touch's |a| exactly (truncation is symmetric about
 // zero). A NaN magnitude compares false and takes the cap too.
-#include "web_contact_kernel.h"
+#include "broad_phase/contact_kernel_wasm.h"
 
 #include <wasm_simd128.h>
 

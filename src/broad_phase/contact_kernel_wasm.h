@@ -4,7 +4,7 @@
 #ifndef TOLVANE_WEB_CONTACT_KERNEL_H
 #define TOLVANE_WEB_CONTACT_KERNEL_H
 
-#include "contact_kernel.h"
+#include "broad_phase/contact_kernel.h"
 
 // Gathers as GatherTouching does, over the first columns.count / 4 * 4
 // balls only: the caller tests the rest one at a time. Every r must be within

@@ -1,5 +1,5 @@
 // What the ball pass hands each ball to: the backdrop drawn under the balls.
-#include "ball_drawer.h"
+#include "pass/ball_drawer.h"
 
 #include "Graphics.h"
 

@@ -1,8 +1,8 @@
 // What draws the balls of a ball pass, and the background under them.
-#include "ball_painter.h"
+#include "pass/ball_painter.h"
 
 #include "Graphics.h"
-#include "hardware_threads.h"
+#include "system/hardware_threads.h"
 
 #include <system_error>
 

@@ -4,7 +4,7 @@
 #define TOLVANE_BALL_PAINTER_H
 
 #include "Graphics.h"
-#include "ball_drawer.h"
+#include "pass/ball_drawer.h"
 
 #include <condition_variable>
 #include <cstddef>

@@ -16,13 +16,13 @@
 // then on it can be drawn: the drawer draws it now, or hands it to another
 // thread that draws the balls in list order while this one goes on with the
 // collisions.
-#include "ball_pass.h"
+#include "pass/ball_pass.h"
 
 #include "ball.h"
-#include "ball_drawer.h"
-#include "collision_turns.h"
-#include "pass_chooser.h"
-#include "two_thread_pass.h"
+#include "pass/ball_drawer.h"
+#include "pass/collision_turns.h"
+#include "pass/pass_chooser.h"
+#include "pass/two_thread_pass.h"
 
 #include <chrono>
 #include <vector>

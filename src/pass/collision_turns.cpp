@@ -1,7 +1,7 @@
 // The collisions of the ball pass.
-#include "collision_turns.h"
+#include "pass/collision_turns.h"
 
-#include "approach_kernel.h"
+#include "broad_phase/approach_kernel.h"
 
 #include <algorithm>
 #include <limits>

@@ -14,8 +14,8 @@
 #define TOLVANE_COLLISION_TURNS_H
 
 #include "ball.h"
-#include "ball_grid.h"
-#include "ball_pass.h"
+#include "broad_phase/ball_grid.h"
+#include "pass/ball_pass.h"
 
 #include <algorithm>
 #include <atomic>

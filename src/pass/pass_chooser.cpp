@@ -5,10 +5,10 @@
 // taken passes apart would mislead: while balls rain down, every pass costs
 // more than the last, and an old time of the other way, taken when the scene
 // cost less, would look cheaper than that way now is.
-#include "pass_chooser.h"
+#include "pass/pass_chooser.h"
 
-#include "ball_pass.h"
-#include "hardware_threads.h"
+#include "pass/ball_pass.h"
+#include "system/hardware_threads.h"
 
 #include <algorithm>
 

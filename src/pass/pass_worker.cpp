@@ -1,5 +1,5 @@
 // The ball pass's second thread.
-#include "pass_worker.h"
+#include "pass/pass_worker.h"
 
 #include <system_error>
 

@@ -19,11 +19,11 @@
 // far and lets it draw one, where the drawer may be called from either; the
 // second thread, its placing done, draws on while the first ends the
 // collisions. A drawer with a thread of its own draws them there.
-#include "two_thread_pass.h"
+#include "pass/two_thread_pass.h"
 
-#include "ball_drawer.h"
-#include "collision_turns.h"
-#include "pass_worker.h"
+#include "pass/ball_drawer.h"
+#include "pass/collision_turns.h"
+#include "pass/pass_worker.h"
 
 #include <algorithm>
 #include <atomic>

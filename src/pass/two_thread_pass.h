@@ -5,7 +5,7 @@
 #define TOLVANE_TWO_THREAD_PASS_H
 
 #include "ball.h"
-#include "ball_pass.h"
+#include "pass/ball_pass.h"
 
 #include <vector>
 

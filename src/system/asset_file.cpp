@@ -1,5 +1,5 @@
 // Opening the files the program reads, safely: never blocking, regular files only.
-#include "asset_file.h"
+#include "system/asset_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

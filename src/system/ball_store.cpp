@@ -1,5 +1,5 @@
 // Where balls live: fixed-size slots packed into blocks of their own.
-#include "ball_store.h"
+#include "system/ball_store.h"
 
 #include <cassert>
 #include <cstddef>

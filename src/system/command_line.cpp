@@ -1,5 +1,5 @@
 // The command line: `--help` and `--version` are answered before SDL starts.
-#include "command_line.h"
+#include "system/command_line.h"
 
 #include <cerrno>
 #include <cstring>

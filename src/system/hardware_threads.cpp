@@ -1,8 +1,9 @@
 // How many threads the machine runs at once.
-#include "hardware_threads.h"
+#include "system/hardware_threads.h"
+
+#include "platform/platform.h"
 
 #include <atomic>
-#include <thread>
 
 namespace {
 
@@ -13,7 +14,7 @@ std::atomic<unsigned> assumed{0};
 unsigned HardwareThreads() {
   if (const unsigned count = assumed.load(std::memory_order_relaxed)) return count;
   // Asked once: the answer reads a system file on some libraries.
-  static const unsigned own = std::thread::hardware_concurrency();
+  static const unsigned own = Platform::Processors();
   return own != 0 ? own : 1;
 }
 

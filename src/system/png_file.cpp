@@ -1,7 +1,7 @@
 // PNG files: the header check made before any decoding, and the decode itself.
-#include "png_file.h"
+#include "system/png_file.h"
 
-#include "asset_file.h"
+#include "system/asset_file.h"
 
 #include <SDL_image.h>
 

@@ -1,4 +1,4 @@
-// The window's icon: for SDL, and as the property task bars read on X11.
+// The window's icon, read from its file and handed to the platform.
 #ifndef TOLVANE_WINDOW_ICON_H
 #define TOLVANE_WINDOW_ICON_H
 
@@ -11,8 +11,6 @@ constexpr const char* kWindowIcon = "images/icon-64.png";
 // SDL takes the icon when the window opens. The icon is no start-up asset:
 // if it cannot be read, the window simply has none, and nothing is said.
 void SetWindowIcon();
-// Once the window is open: sets what SDL itself leaves out of the icon.
-void PublishWindowIcon();
 
 }  // namespace Graphics
 

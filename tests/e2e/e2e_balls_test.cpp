@@ -1,6 +1,6 @@
 // End to end, the balls: dropped from the pointer by a left click, falling
 // as the physics says, cleared by a right click, and hundreds heaped up.
-#include "e2e.h"
+#include "e2e/e2e.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // End to end, the ball count: red digits in the top-left corner that follow
 // the count, drawn over the pointer.
-#include "e2e.h"
+#include "e2e/e2e.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // place of assets, a flood of events) and the noise of a plain start. Each
 // run ends promptly, says what happened in one line, and burns no CPU while
 // it waits; scripts/test.sh runs this on both SDL 1.2 runtimes.
-#include "scratch.h"
-#include "xsession.h"
+#include "support/scratch.h"
+#include "support/xsession.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

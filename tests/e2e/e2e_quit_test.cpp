@@ -1,6 +1,6 @@
 // End to end, quitting: Escape and the window's close request end the
 // program at once with status 0.
-#include "e2e.h"
+#include "e2e/e2e.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // End to end, a stall: a program stopped for two seconds wins the time back
 // with unpaced frames, then paces again on its old schedule.
-#include "e2e.h"
+#include "e2e/e2e.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 namespace e2e {
 namespace {
 
-// One frame as scripts/frame-probe.c records it: when its flip returned, and
+// One frame as shared/frame_probe.c records it: when its flip returned, and
 // how many sleeps the loop took since the previous flip.
 struct Flip {
   long long us;

@@ -1,7 +1,7 @@
 // End to end, start-up failures: every asset file spoilt every way, and
 // video that cannot start, each named on one line with status 1.
-#include "command.h"
-#include "e2e.h"
+#include "e2e/e2e.h"
+#include "support/command.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // End to end, the window: its size, title and place, our own pointer image
 // in place of the system's, and the icon task bars show.
-#include "e2e.h"
+#include "e2e/e2e.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "Graphics.h"
 #include "Text.h"
 #include "fuzz_support.h"
-#include "scratch.h"
+#include "support/scratch.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>

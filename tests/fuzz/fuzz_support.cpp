@@ -3,7 +3,7 @@
 #include "fuzz_support.h"
 
 #include "Graphics.h"
-#include "scratch.h"
+#include "support/scratch.h"
 
 #include <SDL.h>
 

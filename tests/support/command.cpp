@@ -1,5 +1,5 @@
 // Running command lines from a test.
-#include "command.h"
+#include "support/command.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

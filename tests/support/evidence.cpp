@@ -1,5 +1,5 @@
 // What a failed frame comparison leaves behind.
-#include "evidence.h"
+#include "support/evidence.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

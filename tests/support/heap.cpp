@@ -1,5 +1,5 @@
 // How much memory the process holds, for tests that show it does not grow.
-#include "heap.h"
+#include "support/heap.h"
 
 #include <fstream>
 #include <string>

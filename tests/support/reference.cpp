@@ -4,7 +4,7 @@
 // ball's field or in one of the named quantities of the collision response.
 // Between two stores everything is exact or wider than float; here the
 // vector sums are taken in double and the unit normal in long double.
-#include "reference.h"
+#include "support/reference.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Files for tests: scratch directories, working directories, files moved aside.
-#include "scratch.h"
+#include "support/scratch.h"
 
 #include <stdlib.h>
 

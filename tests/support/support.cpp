@@ -1,5 +1,5 @@
 // Test support for in-process suites: reaching into a ball, and pixel reads.
-#include "support.h"
+#include "support/support.h"
 
 #include "Graphics.h"
 

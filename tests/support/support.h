@@ -3,21 +3,12 @@
 #define TOLVANE_TEST_SUPPORT_H
 
 #include "ball.h"
+#include "shared/ball_probe.h"
 
 #include <SDL.h>
 
 #include <cstdint>
 #include <ostream>
-
-// The one place tests reach into a ball: the physics is checked field by field.
-struct BallProbe {
-  static float& x(Ball& b) { return b.x; }
-  static float& y(Ball& b) { return b.y; }
-  static float& xspeed(Ball& b) { return b.xspeed; }
-  static float& yspeed(Ball& b) { return b.yspeed; }
-  static float& mass(Ball& b) { return b.mass; }
-  static SDL_Surface*& image(Ball& b) { return b.BallIMG; }
-};
 
 namespace support {
 

@@ -1,5 +1,5 @@
 // End-to-end support: a private Xvfb, child processes, xdotool and pixel reads.
-#include "xsession.h"
+#include "support/xsession.h"
 
 #include <X11/Xlib.h>
 #include <SDL.h>

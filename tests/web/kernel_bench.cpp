@@ -6,8 +6,8 @@
 // (tests/web/kernel-bench.mjs).
 #include "Graphics.h"
 #include "ball.h"
-#include "ball_grid.h"
-#include "support.h"
+#include "broad_phase/ball_grid.h"
+#include "shared/ball_probe.h"
 
 #include <SDL.h>
 #include <emscripten.h>

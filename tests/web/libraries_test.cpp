@@ -1,9 +1,9 @@
 // The browser's image loader and text renderer, built natively on the
 // desktop's libpng and FreeType, against SDL_image's IMG_Load and SDL_ttf's
 // TTF_RenderText_Blended: the same surfaces, byte for byte.
-#include "scratch.h"
-#include "web_image_loader.h"
-#include "web_text_renderer.h"
+#include "platform/addons/freetype_text_renderer.h"
+#include "platform/addons/png_image_loader.h"
+#include "support/scratch.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -180,7 +180,7 @@ void ExpectSameImage(const std::string& path) {
   SDL_Surface* expected = IMG_Load(path.c_str());
   SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
   ASSERT_NE(file, nullptr) << SDL_GetError();
-  SDL_Surface* actual = WebImage::LoadPng(file);
+  SDL_Surface* actual = PngImage::LoadPng(file);
   SDL_RWclose(file);
   ExpectSameSurface(expected, actual);
   if (expected != nullptr && actual != nullptr) {
@@ -194,7 +194,7 @@ void ExpectSameImage(const std::string& path) {
   SDL_FreeSurface(actual);
 }
 
-TEST(WebImageLoader, OurImagesAsSdlImageReadsThem) {
+TEST(PngImageLoader, OurImagesAsSdlImageReadsThem) {
   for (const char* path : {"images/background.png", "images/ball.png", "images/cursor.png", "images/icon-16.png",
                            "images/icon-32.png", "images/icon-48.png", "images/icon-64.png", "images/icon-128.png",
                            "images/icon-256.png", "docs/screenshot.png"}) {
@@ -202,7 +202,7 @@ TEST(WebImageLoader, OurImagesAsSdlImageReadsThem) {
   }
 }
 
-TEST(WebImageLoader, EveryKindOfPngAsSdlImageReadsIt) {
+TEST(PngImageLoader, EveryKindOfPngAsSdlImageReadsIt) {
   support::ScratchDir dir("web-libraries");
   for (const PngKind& kind : kKinds) {
     const std::string path = dir.path().string() + "/" + kind.name + ".png";
@@ -211,7 +211,7 @@ TEST(WebImageLoader, EveryKindOfPngAsSdlImageReadsIt) {
   }
 }
 
-TEST(WebImageLoader, ABrokenFileFailsAndLeavesTheStreamWhereItWas) {
+TEST(PngImageLoader, ABrokenFileFailsAndLeavesTheStreamWhereItWas) {
   support::ScratchDir dir("web-libraries");
   const std::string path = dir.path().string() + "/cut.png";
   {
@@ -228,7 +228,7 @@ TEST(WebImageLoader, ABrokenFileFailsAndLeavesTheStreamWhereItWas) {
   SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
   ASSERT_NE(file, nullptr);
   SDL_RWseek(file, 0, RW_SEEK_SET);
-  EXPECT_EQ(WebImage::LoadPng(file), nullptr);
+  EXPECT_EQ(PngImage::LoadPng(file), nullptr);
   EXPECT_STREQ(SDL_GetError(), "Error reading the PNG file.");
   EXPECT_EQ(SDL_RWtell(file), 0);
   SDL_RWclose(file);
@@ -247,9 +247,9 @@ std::vector<int> CacheSizes() {
   return sizes;
 }
 
-TEST(WebTextRenderer, EveryCacheSizeAndTextAsSdlTtfDrawsIt) {
+TEST(FreeTypeTextRenderer, EveryCacheSizeAndTextAsSdlTtfDrawsIt) {
   ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
-  ASSERT_EQ(WebText::Init(), 0) << SDL_GetError();
+  ASSERT_EQ(FreeTypeText::Init(), 0) << SDL_GetError();
   // Counts as the game draws them, and letters, signs, kerning pairs and
   // Latin-1 beyond ASCII besides.
   const char* const texts[] = {"0",  "1",     "7",       "10",      "11",      "42",           "375", "1234",
@@ -258,45 +258,45 @@ TEST(WebTextRenderer, EveryCacheSizeAndTextAsSdlTtfDrawsIt) {
   const SDL_Color colours[] = {{255, 0, 0, 0}, {12, 200, 99, 7}};
   for (int size : CacheSizes()) {
     TTF_Font* theirs = TTF_OpenFont("Fonts/IMPACT.TTF", size);
-    WebText::Font* ours = WebText::Open(SDL_RWFromFile("Fonts/IMPACT.TTF", "rb"), 1, size);
+    FreeTypeText::Font* ours = FreeTypeText::Open(SDL_RWFromFile("Fonts/IMPACT.TTF", "rb"), 1, size);
     ASSERT_NE(theirs, nullptr) << TTF_GetError();
     ASSERT_NE(ours, nullptr) << SDL_GetError();
-    EXPECT_EQ(WebText::Height(ours), TTF_FontHeight(theirs)) << "size " << size;
+    EXPECT_EQ(FreeTypeText::Height(ours), TTF_FontHeight(theirs)) << "size " << size;
     for (const char* text : texts) {
       for (const SDL_Color& colour : colours) {
         SCOPED_TRACE("size " + std::to_string(size) + ", \"" + text + "\", colour " + std::to_string(colour.g));
         SDL_Surface* expected = TTF_RenderText_Blended(theirs, text, colour);
-        SDL_Surface* actual = WebText::RenderBlended(ours, text, colour);
+        SDL_Surface* actual = FreeTypeText::RenderBlended(ours, text, colour);
         ExpectSameSurface(expected, actual);
         SDL_FreeSurface(expected);
         SDL_FreeSurface(actual);
       }
     }
     TTF_CloseFont(theirs);
-    WebText::Close(ours);
+    FreeTypeText::Close(ours);
   }
-  WebText::Quit();
+  FreeTypeText::Quit();
   TTF_Quit();
 }
 
-TEST(WebTextRenderer, AnEmptyTextRendersNothingAsSdlTtfDoes) {
+TEST(FreeTypeTextRenderer, AnEmptyTextRendersNothingAsSdlTtfDoes) {
   ASSERT_EQ(TTF_Init(), 0);
-  ASSERT_EQ(WebText::Init(), 0);
+  ASSERT_EQ(FreeTypeText::Init(), 0);
   TTF_Font* theirs = TTF_OpenFont("Fonts/IMPACT.TTF", 24);
-  WebText::Font* ours = WebText::Open(SDL_RWFromFile("Fonts/IMPACT.TTF", "rb"), 1, 24);
+  FreeTypeText::Font* ours = FreeTypeText::Open(SDL_RWFromFile("Fonts/IMPACT.TTF", "rb"), 1, 24);
   EXPECT_EQ(TTF_RenderText_Blended(theirs, "", SDL_Color{255, 0, 0, 0}), nullptr);
-  EXPECT_EQ(WebText::RenderBlended(ours, "", SDL_Color{255, 0, 0, 0}), nullptr);
+  EXPECT_EQ(FreeTypeText::RenderBlended(ours, "", SDL_Color{255, 0, 0, 0}), nullptr);
   TTF_CloseFont(theirs);
-  WebText::Close(ours);
-  WebText::Quit();
+  FreeTypeText::Close(ours);
+  FreeTypeText::Quit();
   TTF_Quit();
 }
 
-TEST(WebTextRenderer, AFileThatIsNoFontFailsToOpen) {
-  ASSERT_EQ(WebText::Init(), 0);
-  EXPECT_EQ(WebText::Open(SDL_RWFromFile("images/ball.png", "rb"), 1, 24), nullptr);
+TEST(FreeTypeTextRenderer, AFileThatIsNoFontFailsToOpen) {
+  ASSERT_EQ(FreeTypeText::Init(), 0);
+  EXPECT_EQ(FreeTypeText::Open(SDL_RWFromFile("images/ball.png", "rb"), 1, 24), nullptr);
   EXPECT_STREQ(SDL_GetError(), "Couldn't load font file");
-  WebText::Quit();
+  FreeTypeText::Quit();
 }
 
 }  // namespace

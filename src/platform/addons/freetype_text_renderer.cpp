@@ -1,11 +1,11 @@
-// In the browser: text drawn on FreeType into the surfaces SDL_ttf's blended renderer makes.
+// For platforms without SDL_ttf: text drawn on FreeType into the surfaces SDL_ttf's blended renderer makes.
 //
-// The page has no SDL_ttf of its own. Its blended rendering is a thin layer
+// The page and the Windows build have no SDL_ttf. Its blended rendering is a thin layer
 // over FreeType: every glyph hinted and rasterised to 8-bit coverage by
 // FreeType (the same version as the desktop's, from the same Debian source),
 // then placed by whole-pixel metrics rounded as below. Doing exactly that here
 // gives the desktop's text surfaces byte for byte.
-#include "web_text_renderer.h"
+#include "platform/addons/freetype_text_renderer.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace WebText {
+namespace FreeTypeText {
 
 struct Font {
   FT_Face face = nullptr;
@@ -179,4 +179,4 @@ SDL_Surface* RenderBlended(Font* font, const char* text, SDL_Color colour) {
   return surface;
 }
 
-}  // namespace WebText
+}  // namespace FreeTypeText

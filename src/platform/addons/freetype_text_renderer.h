@@ -1,10 +1,10 @@
-// In the browser: text drawn on FreeType into the surfaces SDL_ttf's blended renderer makes.
-#ifndef TOLVANE_WEB_TEXT_RENDERER_H
-#define TOLVANE_WEB_TEXT_RENDERER_H
+// For platforms without SDL_ttf: text drawn on FreeType into the surfaces SDL_ttf's blended renderer makes.
+#ifndef TOLVANE_FREETYPE_TEXT_RENDERER_H
+#define TOLVANE_FREETYPE_TEXT_RENDERER_H
 
 #include <SDL.h>
 
-namespace WebText {
+namespace FreeTypeText {
 
 struct Font;
 
@@ -26,6 +26,6 @@ int Height(const Font* font);
 // OR-ed into the alpha of its pixels; null for a text with no width.
 SDL_Surface* RenderBlended(Font* font, const char* text, SDL_Color colour);
 
-}  // namespace WebText
+}  // namespace FreeTypeText
 
 #endif

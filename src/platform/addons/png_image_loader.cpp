@@ -1,19 +1,19 @@
-// In the browser: PNG files decoded on libpng into the surfaces SDL_image makes.
+// For platforms without SDL_image: PNG files decoded on libpng into the surfaces SDL_image makes.
 //
-// The page has no SDL_image of its own, and the browser's decoder premultiplies
-// alpha. libpng is lossless, so reading a file with the transforms SDL_image
+// The page and the Windows build have no SDL_image (and the browser's own
+// decoder premultiplies alpha). libpng is lossless, so reading a file with the transforms SDL_image
 // 1.2 asks of it (and no gamma correction, which SDL_image never asks for)
 // gives its very bytes; the surface around them follows SDL_image's choices:
 // a palette for palette images, a colour key where the file marks one colour
 // transparent, grey, RGB or RGBA bytes otherwise.
-#include "web_image_loader.h"
+#include "platform/addons/png_image_loader.h"
 
 #include <png.h>
 
 #include <csetjmp>
 #include <vector>
 
-namespace WebImage {
+namespace PngImage {
 
 namespace {
 
@@ -159,4 +159,4 @@ SDL_Surface* LoadPng(SDL_RWops* src) {
   return image;
 }
 
-}  // namespace WebImage
+}  // namespace PngImage

@@ -1,10 +1,10 @@
-// In the browser: PNG files decoded on libpng into the surfaces SDL_image makes.
-#ifndef TOLVANE_WEB_IMAGE_LOADER_H
-#define TOLVANE_WEB_IMAGE_LOADER_H
+// For platforms without SDL_image: PNG files decoded on libpng into the surfaces SDL_image makes.
+#ifndef TOLVANE_PNG_IMAGE_LOADER_H
+#define TOLVANE_PNG_IMAGE_LOADER_H
 
 #include <SDL.h>
 
-namespace WebImage {
+namespace PngImage {
 
 // The image of the PNG file read from `src`, as SDL_image 1.2's PNG loader
 // gives it: the same pixel format, colour key, palette and pixels, so that
@@ -13,6 +13,6 @@ namespace WebImage {
 // decoded.
 SDL_Surface* LoadPng(SDL_RWops* src);
 
-}  // namespace WebImage
+}  // namespace PngImage
 
 #endif

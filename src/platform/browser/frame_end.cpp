@@ -4,31 +4,16 @@
 // the browser and resumes from a timer, so the 16 ms schedule is kept by the
 // same code as on the desktop. SDL's own SDL_Delay would spin the processor
 // for that long instead, with the page frozen.
-#include "web_loop.h"
-
-#include "FPS.h"
+#include "platform/platform.h"
 
 #include <SDL.h>
 #include <emscripten.h>
 
-namespace web {
+namespace Platform {
 
 namespace {
 
 bool slept = false;
-
-void SleepAndNote(Uint32 milliseconds) {
-  slept = true;
-  emscripten_sleep(milliseconds);
-}
-
-// Pacing sleeps through here from the start, so that EndFrame knows whether
-// the frame has already given the page its turn. Time is constant-initialised,
-// so this dynamic initialisation comes after it, whatever the order of files.
-const bool kNoted = [] {
-  FPS::Time.sleep = &SleepAndNote;
-  return true;
-}();
 
 // The page's turn without a wait, for a frame that is late. A zero timeout
 // would do, but browsers hold a timeout set from another timeout's callback
@@ -53,9 +38,19 @@ EM_JS(void, YieldToPage, (), {
 
 }  // namespace
 
+// The pacing's sleep notes that it gave the page its turn, so that EndFrame
+// need not give it another.
+void Sleep(Uint32 milliseconds) {
+  slept = true;
+  emscripten_sleep(milliseconds);
+}
+
+// A page only shows the canvas and delivers input while the program waits,
+// and the main loop waits only in the pacing sleep; a frame that did not
+// sleep (one that started late) yields here instead.
 void EndFrame() {
   if (!slept) YieldToPage();
   slept = false;
 }
 
-}  // namespace web
+}  // namespace Platform

@@ -2,11 +2,13 @@
 //
 // SDL runs on its dummy video driver here, so the screen is a plain 32-bit
 // buffer in our memory (bytes B, G, R and an unused fourth in each pixel)
-// and SDL_Flip shows nothing. The link wraps SDL_Flip (-Wl,--wrap=SDL_Flip):
-// after SDL's own flip, the finished frame is copied once into R, G, B, A
+// and SDL_Flip shows nothing. So after SDL's own flip, the finished frame
+// is copied once into R, G, B, A
 // order, opaque, and handed to the canvas whole with putImageData, which
 // draws those bytes as they are. So the canvas holds the very pixels the
 // desktop's window shows.
+#include "platform/platform.h"
+
 #include <SDL.h>
 #include <emscripten.h>
 
@@ -46,22 +48,17 @@ EM_JS(void, PutOnCanvas, (const void* pixels, int width, int height), {
   Module.frameContext.putImageData(new ImageData(bytes, width, height), 0, 0);
 });
 
-// SDL takes its dummy driver only when asked by name; this runs before main.
-const bool kDummyVideo = [] {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  return true;
-}();
-
 }  // namespace
 
-extern "C" int __real_SDL_Flip(SDL_Surface* screen);
+namespace Platform {
 
-extern "C" int __wrap_SDL_Flip(SDL_Surface* screen) {
-  const int result = __real_SDL_Flip(screen);
+void Present(SDL_Surface* screen) {
+  SDL_Flip(screen);
   if (screen != nullptr && screen->format->BytesPerPixel == 4 && SDL_LockSurface(screen) == 0) {
     ToCanvasOrder(screen);
     SDL_UnlockSurface(screen);
     PutOnCanvas(rgba.data(), screen->w, screen->h);
   }
-  return result;
 }
+
+}  // namespace Platform

@@ -1,26 +1,25 @@
-// Whether the window can be seen, and a prompt end when the display goes away.
-#include "display_check.h"
+// On the desktop: whether the window can be seen, and a prompt end when the
+// display goes away.
+#include "platform/platform.h"
 
 #include <SDL.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#if !defined(__EMSCRIPTEN__)
-#include <dlfcn.h>
-#include <unistd.h>
-#endif
-
-namespace DisplayCheck {
+namespace Platform {
 
 namespace {
 
 // Drivers that show a person nothing: text art in the terminal (classic SDL
 // falls back on these), or pixels kept in memory (the SDL2-based layer's).
+// Without a display SDL falls back on them, and the game would run unseen.
 const char* const kUnseenDrivers[] = {"aalib", "caca", "dummy", "offscreen"};
 
-#if !defined(__EMSCRIPTEN__)
 // Xlib calls this when the connection breaks, and ends the process itself
 // if it returns. Nothing of SDL's may run after it: every exit handler
 // would talk to the dead display.
@@ -30,7 +29,6 @@ int LostConnection(void* /*display*/) {
   (void)ignored;
   _exit(1);
 }
-#endif
 
 }  // namespace
 
@@ -52,8 +50,10 @@ std::string NoDisplayMessage() {
   return "";
 }
 
+// Xlib's own handler calls exit(), whose exit handlers (SDL_Quit among them)
+// then talk to the dead connection; on the SDL2-based layer that spins for
+// ever. Nothing happens when the window is not on X.
 void ExitOnLostDisplay() {
-#if !defined(__EMSCRIPTEN__)
   char name[32] = "";
   if (SDL_VideoDriverName(name, sizeof name) == nullptr || std::strcmp(name, "x11") != 0) return;
   // SDL loads Xlib itself, the SDL2-based layer only at run time; the copy
@@ -65,7 +65,6 @@ void ExitOnLostDisplay() {
   const auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"));
   if (set != nullptr) set(LostConnection);
   dlclose(xlib);  // only drops the count taken above: Xlib stays loaded
-#endif
 }
 
-}  // namespace DisplayCheck
+}  // namespace Platform

@@ -1,20 +1,24 @@
-// Notes every quit request as SDL receives it, so that none is lost.
-#include "quit_watch.h"
+// On the desktop: notes every quit request as SDL receives it, so that none
+// is lost.
+#include "platform/platform.h"
 
 #include <SDL.h>
 
 #include <atomic>
 
-namespace QuitWatch {
+namespace Platform {
 
 namespace {
 
-#ifndef __EMSCRIPTEN__
 // Set from SDL's event pump, and from its signal handler on SIGINT/SIGTERM.
 std::atomic<bool> requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
-// The SDL 1.2 filter type takes a const event pointer.
+// SDL calls the filter with every event before it tries to queue it, and a
+// full queue (about 128 events) drops what comes; the filter notes Escape
+// presses and quit events (the window's close request, SIGINT, SIGTERM) on
+// the way and lets every event through. The SDL 1.2 filter type takes a
+// const event pointer.
 int SDLCALL Note(const SDL_Event* event) {
   const bool escape = event->type == SDL_KEYDOWN && event->key.keysym.sym == SDLK_ESCAPE;
   if (escape || event->type == SDL_QUIT) requested.store(true);
@@ -23,17 +27,8 @@ int SDLCALL Note(const SDL_Event* event) {
 
 }  // namespace
 
-void Start() { SDL_SetEventFilter(Note); }
+void StartQuitWatch() { SDL_SetEventFilter(Note); }
 
-bool Requested() { return requested.load(); }
-#else
-}  // namespace
+bool QuitRequested() { return requested.load(); }
 
-// The browser's SDL keeps every event the page hands it: none is dropped, so
-// the queue alone carries every quit request.
-void Start() {}
-
-bool Requested() { return false; }
-#endif
-
-}  // namespace QuitWatch
+}  // namespace Platform

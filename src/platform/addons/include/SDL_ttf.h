@@ -1,29 +1,29 @@
-// The part of SDL_ttf 2.0's interface that the browser build has: a font
+// The part of SDL_ttf 2.0's interface that platforms without it have: a font
 // opened at a point size and Latin-1 text rendered blended, by
-// src/web_text_renderer.cpp on FreeType into the surfaces SDL_ttf makes. The
+// src/platform/addons/freetype_text_renderer.cpp on FreeType into the surfaces SDL_ttf makes. The
 // desktop links SDL_ttf itself.
-#ifndef TOLVANE_WEB_SDL_TTF_H
-#define TOLVANE_WEB_SDL_TTF_H
+#ifndef TOLVANE_ADDONS_SDL_TTF_H
+#define TOLVANE_ADDONS_SDL_TTF_H
 
-#include "web_text_renderer.h"
+#include "platform/addons/freetype_text_renderer.h"
 
 #include <SDL.h>
 
-typedef WebText::Font TTF_Font;
+typedef FreeTypeText::Font TTF_Font;
 
-inline int TTF_Init() { return WebText::Init(); }
-inline void TTF_Quit() { WebText::Quit(); }
-inline int TTF_WasInit() { return WebText::WasInit() ? 1 : 0; }
+inline int TTF_Init() { return FreeTypeText::Init(); }
+inline void TTF_Quit() { FreeTypeText::Quit(); }
+inline int TTF_WasInit() { return FreeTypeText::WasInit() ? 1 : 0; }
 inline TTF_Font* TTF_OpenFontRW(SDL_RWops* src, int freesrc, int ptsize) {
-  return WebText::Open(src, freesrc, ptsize);
+  return FreeTypeText::Open(src, freesrc, ptsize);
 }
 inline TTF_Font* TTF_OpenFont(const char* file, int ptsize) {
-  return WebText::Open(SDL_RWFromFile(file, "rb"), 1, ptsize);
+  return FreeTypeText::Open(SDL_RWFromFile(file, "rb"), 1, ptsize);
 }
-inline void TTF_CloseFont(TTF_Font* font) { WebText::Close(font); }
-inline int TTF_FontHeight(const TTF_Font* font) { return WebText::Height(font); }
+inline void TTF_CloseFont(TTF_Font* font) { FreeTypeText::Close(font); }
+inline int TTF_FontHeight(const TTF_Font* font) { return FreeTypeText::Height(font); }
 inline SDL_Surface* TTF_RenderText_Blended(TTF_Font* font, const char* text, SDL_Color fg) {
-  return WebText::RenderBlended(font, text, fg);
+  return FreeTypeText::RenderBlended(font, text, fg);
 }
 
 #define TTF_GetError SDL_GetError

@@ -1,7 +1,7 @@
 // The end-to-end suites' harness.
-#include "e2e.h"
+#include "e2e/e2e.h"
 
-#include "reference.h"
+#include "support/reference.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -4,9 +4,9 @@
 #ifndef TOLVANE_TEST_E2E_H
 #define TOLVANE_TEST_E2E_H
 
-#include "evidence.h"
-#include "scratch.h"
-#include "xsession.h"
+#include "support/evidence.h"
+#include "support/scratch.h"
+#include "support/xsession.h"
 
 #include <gtest/gtest.h>
 

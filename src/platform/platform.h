@@ -1,0 +1,90 @@
+// What differs between the platforms the game runs on: everything the game
+// asks of the machine beyond SDL's portable calls.
+//
+// Each platform fills in every entry below in a folder of its own:
+//   desktop/  Linux with X11 (or Wayland through the SDL2-based layer)
+//   browser/  WebAssembly in a web page, on SDL's dummy video driver
+//   posix/    what the desktop and the browser share (the clock, main)
+//   addons/   SDL_image's PNG loading and SDL_ttf's blended text, for
+//             platforms that build SDL but have neither add-on
+// src/platform/CMakeLists.txt picks the folders; nothing outside
+// src/platform/ asks which platform it is on.
+//
+// Three things are not functions, and are made where they must be:
+// - The process's entry. Each platform's `main` (posix/entry.cpp) hands
+//   over to SDL_main (main.cpp), whose result is the exit status.
+// - Image and text loading. SDL_image's IMG_Load and SDL_ttf's TTF_*
+//   calls are linked from the add-ons themselves where the platform has
+//   them, and from addons/ elsewhere, whose include/ folder then stands in
+//   for their headers.
+// - The browser's main loop keeps running as written because the link
+//   unwinds the pacing sleep to the page (ASYNCIFY, in web/CMakeLists.txt);
+//   Sleep and EndFrame below are where it does so.
+#ifndef TOLVANE_PLATFORM_H
+#define TOLVANE_PLATFORM_H
+
+#include <SDL.h>
+
+#include <string>
+
+namespace Platform {
+
+//----------------------------------------------------------------------------
+// Start-up
+//----------------------------------------------------------------------------
+// First thing in SDL_main, before any file is opened or SDL is started:
+// whatever the platform needs of the process before then.
+void Prepare();
+
+// Empty when the video driver SDL started can show a window to a person, or
+// was chosen by the user with SDL_VIDEODRIVER; otherwise the one line to
+// print. Called after SDL_Init and before the window is opened.
+std::string NoDisplayMessage();
+
+// Called once the window is open: when the display goes away while the game
+// runs, say so in one line and end the process with status 1 at once.
+void ExitOnLostDisplay();
+
+// Called before the window opens, with the window's icon (the caller frees
+// it afterwards), and once it is open: the platform gives the icon to SDL
+// and to whatever else shows it.
+void SetWindowIcon(SDL_Surface* icon);
+void PublishWindowIcon();
+
+//----------------------------------------------------------------------------
+// Quit requests
+//----------------------------------------------------------------------------
+// Starts noting every quit request (Escape, the window's close request, a
+// signal) as SDL receives it, so that none is lost to a full event queue.
+void StartQuitWatch();
+// Whether one has arrived since StartQuitWatch.
+bool QuitRequested();
+
+//----------------------------------------------------------------------------
+// The frame
+//----------------------------------------------------------------------------
+// Shows the finished frame: flips the double-buffered display, and puts the
+// frame wherever else the platform shows it.
+void Present(SDL_Surface* screen);
+// Called after every frame, for a platform that must get its turn then.
+void EndFrame();
+
+//----------------------------------------------------------------------------
+// Time
+//----------------------------------------------------------------------------
+// Milliseconds of elapsed wall time, counted from the process's first call.
+// Usable during static initialisation.
+int Milliseconds();
+// The pacing's sleep.
+void Sleep(Uint32 milliseconds);
+
+//----------------------------------------------------------------------------
+// Processors
+//----------------------------------------------------------------------------
+// How many threads this process may run at once; 0 when the platform does
+// not say.
+unsigned Processors();
+
+}  // namespace Platform
+
+#endif

@@ -103,14 +103,14 @@ const Scene& Prepare(const std::string& name, int n) {
   Ball::Delete();
   // A pass over no balls, as after a right click: the frame forgets which
   // way of running the last scene's passes paid.
-  BallPass();
+  ProgramBallPass();
   const bool low = name == "drop" || name == "dense";
   for (int k = 0; k < n; ++k) {
     Ball::CreateOnClick((k * 37) % 771, low ? 560 + (k * 53) % 41 : (k * 53) % 400);
   }
   // Let them fall and heap up, or settle.
   const int before = name == "drop" ? 10 : name == "rain" ? 0 : 600;
-  for (int f = 0; f < before; ++f) BallPass();
+  for (int f = 0; f < before; ++f) ProgramBallPass();
   current.name = name;
   current.n = n;
   current.start.clear();
@@ -137,8 +137,8 @@ struct Column {
   std::function<void()> frame;
 };
 
-void OneThreadPass(BallDrawer& drawer) { BallPass(drawer, PassWay::kOneThread); }
-void TwoThreadPass(BallDrawer& drawer) { BallPass(drawer, PassWay::kTwoThreads); }
+void OneThreadPass(BallDrawer& drawer) { BallPass(drawer, PassThreads::kOne); }
+void TwoThreadPass(BallDrawer& drawer) { BallPass(drawer, PassThreads::kTwo); }
 
 const Column kColumns[] = {
     {"physics_all", true, [] { AllPairsPass(nothing); }},

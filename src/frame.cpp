@@ -68,7 +68,7 @@ BallPainter& ProgramDrawer() {
   return painter;
 }
 
-void BallPass() { BallPass(ProgramDrawer()); }
+void ProgramBallPass() { BallPass(ProgramDrawer()); }
 
 void RunFrame(Mouse* cursor, bool& Running) { RunFrame(cursor, Running, BallPass, ProgramDrawer()); }
 

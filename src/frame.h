@@ -24,7 +24,7 @@ void DrainEvents(Mouse* cursor, bool& Running);
 // the screen needs no lock.
 BallPainter& ProgramDrawer();
 // The ball pass as the program's frame runs it, with ProgramDrawer.
-void BallPass();
+void ProgramBallPass();
 
 // A ball pass: BallPass, or another that must give exactly its results.
 using BallPassFunction = void (*)(BallDrawer& drawer);

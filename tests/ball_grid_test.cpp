@@ -49,7 +49,7 @@ std::uint32_t Bits(float f) {
 // `drawer`, the other while the all-pairs pass runs.
 class TwoWorlds {
 public:
-  TwoWorlds(BallDrawer& drawer, PassWay way) : drawer(drawer), way(way) {}
+  TwoWorlds(BallDrawer& drawer, PassThreads way) : drawer(drawer), way(way) {}
   ~TwoWorlds() { Clear(); }
 
   // Both lists emptied, as a right click empties the one list.
@@ -88,11 +88,11 @@ public:
   // One frame of each pass; false, with a message, at the first difference.
   ::testing::AssertionResult Frame(int frame) {
     BallPass(drawer, way);
-    const BallPassShape shape = LastBallPass();
-    taken.paired += shape.paired;
-    taken.alone += shape.alone;
-    taken.waited += shape.waited;
-    taken.unhindered += shape.unhindered;
+    const BallPassCounts counts = LastBallPassCounts();
+    taken.paired += counts.paired;
+    taken.alone += counts.alone;
+    taken.waited += counts.waited;
+    taken.unhindered += counts.unhindered;
     ballsPassed += static_cast<long>(Ball::vBall.size());
     Swap();
     AllPairsPass();
@@ -121,17 +121,17 @@ public:
 
   // How the grid passes so far took their balls, summed, and how many
   // balls they passed over.
-  BallPassShape Taken() const { return taken; }
+  BallPassCounts Taken() const { return taken; }
   long BallsPassed() const { return ballsPassed; }
 
 private:
   void Swap() { std::swap(Ball::vBall, other); }
 
-  BallPassShape taken{0, 0, 0, 0};
+  BallPassCounts taken{0, 0, 0, 0};
   long ballsPassed = 0;
 
   BallDrawer& drawer;
-  const PassWay way;
+  const PassThreads way;
   std::vector<Ball*> other;
 };
 
@@ -147,19 +147,19 @@ void PrintTo(const SceneCase& c, std::ostream* out) { *out << c.name; }
 
 // The ways a pass can run, each forced on at every list size: the pass on
 // one thread, drawing in turn or on a thread of its own; on two threads,
-// drawing while the placing thread waits, or, as on a machine of four
+// drawing while the leading thread waits, or, as on a machine of four
 // hardware threads, on a third.
-struct WayCase {
+struct ThreadsCase {
   const char* name;
-  PassWay pass;
+  PassThreads pass;
   std::size_t painterMinimum;
   unsigned hardwareThreads;
 };
-const WayCase kWays[] = {
-    {"one_thread", PassWay::kOneThread, BallPainter::kNever, 2},
-    {"drawing_thread", PassWay::kOneThread, 0, 2},
-    {"two_threads", PassWay::kTwoThreads, 0, 2},
-    {"two_threads_and_drawing_thread", PassWay::kTwoThreads, 0, 4},
+const ThreadsCase kWays[] = {
+    {"one_thread", PassThreads::kOne, BallPainter::kNever, 2},
+    {"drawing_thread", PassThreads::kOne, 0, 2},
+    {"two_threads", PassThreads::kTwo, 0, 2},
+    {"two_threads_and_drawing_thread", PassThreads::kTwo, 0, 4},
 };
 
 // Hands each ball on to `drawer`, after holding the thread a few
@@ -182,9 +182,9 @@ private:
   BallDrawer& drawer;
 };
 
-void PrintTo(const WayCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ThreadsCase& c, std::ostream* out) { *out << c.name; }
 
-class BroadPhase : public ::testing::TestWithParam<std::tuple<SceneCase, WayCase>> {
+class BroadPhase : public ::testing::TestWithParam<std::tuple<SceneCase, ThreadsCase>> {
 protected:
   void SetUp() override { AssumeHardwareThreads(std::get<1>(GetParam()).hardwareThreads); }
   void TearDown() override { AssumeHardwareThreads(0); }
@@ -192,10 +192,10 @@ protected:
 
 // Whether every pass so far ran the way asked: its threads, and a thread
 // of the painter's own where one was to be had.
-void ExpectEveryPassRanAsAsked(const WayCase& way, const TwoWorlds& worlds, const BallPainter& painter,
+void ExpectEveryPassRanAsAsked(const ThreadsCase& way, const TwoWorlds& worlds, const BallPainter& painter,
                                int frames) {
-  const BallPassShape taken = worlds.Taken();
-  const bool two = way.pass == PassWay::kTwoThreads;
+  const BallPassCounts taken = worlds.Taken();
+  const bool two = way.pass == PassThreads::kTwo;
   EXPECT_EQ(taken.waited + taken.unhindered, two ? worlds.BallsPassed() : 0);
   const bool apart = way.painterMinimum == 0 && way.hardwareThreads > (two ? 2u : 1u);
   EXPECT_EQ(painter.PassesApart(), apart ? frames : 0);
@@ -206,7 +206,7 @@ void ExpectEveryPassRanAsAsked(const WayCase& way, const TwoWorlds& worlds, cons
 // scene run every way.
 TEST_P(BroadPhase, GridPassMatchesAllPairsEveryFrame) {
   const SceneCase& c = std::get<0>(GetParam());
-  const WayCase& way = std::get<1>(GetParam());
+  const ThreadsCase& way = std::get<1>(GetParam());
   BallPainter painter(way.painterMinimum);
   std::mt19937 random(c.seed);
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
 
-class BroadPhaseOrder : public ::testing::TestWithParam<WayCase> {
+class BroadPhaseOrder : public ::testing::TestWithParam<ThreadsCase> {
 protected:
   void SetUp() override { AssumeHardwareThreads(GetParam().hardwareThreads); }
   void TearDown() override { AssumeHardwareThreads(0); }
@@ -261,14 +261,14 @@ protected:
 
 // Balls dropped one a frame onto one spot: while they fall in a stream each
 // ball touches the next, so the pass has to take them one at a time, and on
-// two threads the placing thread has to wait for the ball before; heaped on
+// two threads the leading thread has to wait for the ball before; heaped on
 // the floor, most are taken two at a time, and placed without waiting. Every
 // way must give the all-pairs results.
 TEST_P(BroadPhaseOrder, BallsDroppedInListOrderOntoOneSpot) {
-  const WayCase& way = GetParam();
+  const ThreadsCase& way = GetParam();
   BallPainter painter(way.painterMinimum);
   TwoWorlds worlds(painter, way.pass);
-  BallPassShape falling{0, 0, 0, 0};
+  BallPassCounts falling{0, 0, 0, 0};
   // Fewer under ThreadSanitizer, which makes the waits dear.
   const int drops = kThreadSanitized ? 300 : 600;
   const int frames = drops + 300;
@@ -279,12 +279,12 @@ TEST_P(BroadPhaseOrder, BallsDroppedInListOrderOntoOneSpot) {
   }
   EXPECT_GT(falling.alone, 2 * falling.paired) << "in the stream: " << falling.alone << " balls alone, "
                                                << falling.paired << " paired";
-  const BallPassShape taken = worlds.Taken();
+  const BallPassCounts taken = worlds.Taken();
   EXPECT_GT(taken.paired, taken.alone) << "in the heap: " << taken.alone << " balls alone, "
                                        << taken.paired << " paired";
   ExpectEveryPassRanAsAsked(way, worlds, painter, frames);
-  if (way.pass == PassWay::kTwoThreads) {
-    // Both paths of the placing thread ran, the waiting one mostly in the stream.
+  if (way.pass == PassThreads::kTwo) {
+    // Both paths of the leading thread ran, the waiting one mostly in the stream.
     EXPECT_GT(falling.waited, falling.unhindered);
     EXPECT_GT(taken.unhindered, taken.waited);
   }
@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, BroadPhaseOrder, ::testing::ValuesIn(kWays),
 
 // A hundred balls spread apart, then a hundred more, each beside one of the
 // first and moving towards it: every ball touches only a ball a hundred
-// places away in the list. So nothing holds the placing thread back but its
+// places away in the list. So nothing holds the leading thread back but its
 // lead over the collisions, and with the colliding thread slowed by its
 // drawer, it runs as far ahead as it may. Were it to run one ball further,
 // it would write over the finds of the ball being collided: a hundred balls
@@ -303,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, BroadPhaseOrder, ::testing::ValuesIn(kWays),
 TEST(TwoThreadPass, PlacingRunsAheadNoFurtherThanItMay) {
   BallPainter painter(BallPainter::kNever);
   SlowDrawer slow(painter);
-  TwoWorlds worlds(slow, PassWay::kTwoThreads);
+  TwoWorlds worlds(slow, PassThreads::kTwo);
   auto spot = [](int m, int by) { return std::make_pair(40 + (m % 10) * 70 + by, 60 + (m / 10) * 50 + by); };
   for (int m = 0; m < 100; ++m) worlds.Click(spot(m, 0).first, spot(m, 0).second);
   for (int m = 0; m < 100; ++m) {

@@ -100,15 +100,15 @@ TEST(DrawnAlongside, FrameMatchesTheAllPairsPassDrawingEachBallInTurn) {
   struct Way {
     const char* name;
     std::size_t minimum;  // list size from which the thread draws
-    PassWay pass;
+    PassThreads pass;
     unsigned hardwareThreads;
     bool apart;
   };
   const Way ways[] = {
-      {"thread forced on", 0, PassWay::kOneThread, 2, true},
-      {"thread forced off", BallPainter::kNever, PassWay::kOneThread, 2, false},
-      {"pass on two threads", 0, PassWay::kTwoThreads, 2, false},
-      {"pass on two threads, drawing on a third", 0, PassWay::kTwoThreads, 4, true},
+      {"thread forced on", 0, PassThreads::kOne, 2, true},
+      {"thread forced off", BallPainter::kNever, PassThreads::kOne, 2, false},
+      {"pass on two threads", 0, PassThreads::kTwo, 2, false},
+      {"pass on two threads, drawing on a third", 0, PassThreads::kTwo, 4, true},
   };
   const support::Rgb ground{40, 60, 90};
   SDL_Surface* const background = Graphics::LoadOrThrow("images/background.png");
@@ -117,7 +117,7 @@ TEST(DrawnAlongside, FrameMatchesTheAllPairsPassDrawingEachBallInTurn) {
     int frame = 0;
     for (int settled : {20, 400}) {
       if (n < 1500 && settled > 20) break;
-      for (; frame < settled; ++frame) BallPass();
+      for (; frame < settled; ++frame) ProgramBallPass();
       const std::vector<std::uint32_t> start = Floats();
       support::FillScreen(ground);
       Graphics::DrawImage(background, 0, 0);
@@ -137,8 +137,8 @@ TEST(DrawnAlongside, FrameMatchesTheAllPairsPassDrawingEachBallInTurn) {
         BallPass(painter, way.pass);
         AssumeHardwareThreads(0);
         EXPECT_EQ(painter.PassesApart(), way.apart ? 1 : 0) << "whether a thread of its own drew";
-        const BallPassShape shape = LastBallPass();
-        EXPECT_EQ(shape.waited + shape.unhindered, way.pass == PassWay::kTwoThreads ? n : 0)
+        const BallPassCounts counts = LastBallPassCounts();
+        EXPECT_EQ(counts.waited + counts.unhindered, way.pass == PassThreads::kTwo ? n : 0)
             << "whether the pass took two threads";
         const std::vector<std::uint32_t> ours = ScreenPixels();
         EXPECT_TRUE(SameFrame(ours, plain));

@@ -443,10 +443,10 @@ TEST_F(PairPass, TwoBallsFirstVisitComesBeforeTheLaterBallMoves) {
   const float a2 = Drag(a);     // ball 1 moves with it at once
   const float x0 = 100.0f + a;
 
-  BallPass();
+  ProgramBallPass();
   ExpectRow({x0, 132.5f + a2}, {2.0f, a2});
 
-  BallPass();
+  ProgramBallPass();
   ExpectRow({x0 + Drag(2.0f), 132.5f + a2 + Drag(a2)}, {Drag(2.0f), Drag(a2)});
 }
 
@@ -457,10 +457,10 @@ TEST_F(PairPass, TwoBallsSecondVisitReachesTheEarlierBallNextFrame) {
   OnFloor(131.5f, -2.0f);
   const float d = Drag(-2.0f);
 
-  BallPass();
+  ProgramBallPass();
   ExpectRow({100.0f, 131.5f + d}, {d, 0.0f});
 
-  BallPass();
+  ProgramBallPass();
   ExpectRow({100.0f + Drag(d), 131.5f + d}, {Drag(d), 0.0f});
 }
 
@@ -471,7 +471,7 @@ TEST_F(PairPass, ThreeBallsPushTowardsLaterBallsCrossesTheRowInOneFrame) {
   OnFloor(150.0f, 0.0f);
   const float a = Drag(3.0f), a2 = Drag(a), a3 = Drag(a2);
 
-  BallPass();
+  ProgramBallPass();
   ExpectRow({100.0f + a, 125.0f + a2, 150.0f + a3}, {0.0f, 0.0f, a3});
 }
 
@@ -481,13 +481,13 @@ TEST_F(PairPass, ThreeBallsPushTowardsEarlierBallsTakesAFramePerBall) {
   OnFloor(125.0f, 0.0f);
   OnFloor(150.0f, -3.0f);
 
-  BallPass();
+  ProgramBallPass();
   ExpectRow({100.0f, 125.0f, 150.0f}, {0.0f, -3.0f, 0.0f});
 
-  BallPass();
+  ProgramBallPass();
   ExpectRow({100.0f, 125.0f, 150.0f}, {-3.0f, 0.0f, 0.0f});
 
-  BallPass();
+  ProgramBallPass();
   ExpectRow({100.0f + Drag(-3.0f), 125.0f, 150.0f}, {Drag(-3.0f), 0.0f, 0.0f});
 }
 

@@ -39,7 +39,7 @@ TEST_F(Determinism, ScriptedSceneMatchesTheModelAndTheGoldenHash) {
         bodies.push_back(model::NewBody(x, y, BallProbe::image(*Ball::vBall.back())->h));
       },
       [&](int frame) {
-        BallPass();
+        ProgramBallPass();
         model::Frame(bodies);
         ASSERT_EQ(Ball::vBall.size(), bodies.size());
         std::vector<Body> balls;

@@ -95,7 +95,7 @@ TEST(EncodedImages, AHeapOfBallsShowsWhatPlainImagesShow) {
   int frame = 0;
   for (int settled : {20, 400}) {
     SCOPED_TRACE(::testing::Message() << "after " << settled << " frames");
-    for (; frame < settled; ++frame) BallPass();
+    for (; frame < settled; ++frame) ProgramBallPass();
     DrawScene(background);
     const support::Frame encoded = ShownFrame();
     std::vector<SDL_Surface*> own;

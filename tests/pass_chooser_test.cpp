@@ -45,7 +45,7 @@ protected:
     // A pass over no balls, as after a right click, forgets how long the
     // last big scene's passes took.
     Ball::Delete();
-    BallPass();
+    ProgramBallPass();
   }
   void TearDown() override {
     AssumeHardwareThreads(0);
@@ -60,11 +60,11 @@ TEST_P(PassThreads, TheProgramsPassUsesTheThreadsTheMachineHas) {
   constexpr int kPasses = 4;
   int onTwo = 0;
   for (int pass = 0; pass < kPasses; ++pass) {
-    BallPass();
-    const BallPassShape shape = LastBallPass();
+    ProgramBallPass();
+    const BallPassCounts counts = LastBallPassCounts();
     // On two threads the second placed every ball, waiting or not; on one,
     // none.
-    const int placed = shape.waited + shape.unhindered;
+    const int placed = counts.waited + counts.unhindered;
     ASSERT_TRUE(placed == 0 || placed == c.balls) << "pass " << pass << ": " << placed;
     if (pass == 0) {
       EXPECT_EQ(placed == c.balls, c.twoThreadPass);

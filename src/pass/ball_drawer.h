@@ -4,13 +4,9 @@
 #define TOLVANE_BALL_DRAWER_H
 
 #include "ball.h"
+#include "pass/pass_threads.h"
 
 #include <vector>
-
-// How a ball pass runs: all on one thread, or with the balls placed on a
-// second thread while the one that calls the drawer works out the
-// collisions.
-enum class PassThreads { kOne, kTwo };
 
 // What the ball pass does with each ball once it is in its place for the
 // frame. A ball's place is final once it has moved and met the walls, since
@@ -18,7 +14,7 @@ enum class PassThreads { kOne, kTwo };
 class BallDrawer {
 public:
   virtual ~BallDrawer() = default;
-  // A pass over `balls` starts, run as `pass` says; the list does not change
+  // A pass over `balls` starts, on the threads `pass` says; the list does not change
   // until End. The backdrop, if one was given, is drawn before any ball.
   virtual void Begin(const std::vector<Ball*>& balls, PassThreads pass) = 0;
   // Ball `index` is in its place; indices come in list order. It may be

@@ -4,7 +4,6 @@
 #include "Graphics.h"
 #include "system/hardware_threads.h"
 
-#include <system_error>
 
 namespace {
 
@@ -33,41 +32,40 @@ void BallPainter::Begin(const std::vector<Ball*>& list, PassThreads pass) {
   const unsigned passThreads = pass == PassThreads::kTwo ? 2 : 1;
   if (list.size() >= minimum && HardwareThreads() > passThreads && MayDrawApart(Graphics::screen) &&
       StartPainter()) {
-    way = Way::kApart;
+    schedule = Schedule::kOnItsThread;
     return;
   }
-  way = pass == PassThreads::kTwo ? Way::kWhenIdle : Way::kInTurn;
+  schedule = pass == PassThreads::kTwo ? Schedule::kInWaits : Schedule::kInTurn;
   // In turn, the backdrop goes first; when idle, at the first pause.
-  if (way == Way::kInTurn) DrawBackdrop();
+  if (schedule == Schedule::kInTurn) DrawBackdrop();
 }
 
 bool BallPainter::StartPainter() {
-  try {
-    painter = std::thread(&BallPainter::Paint, this);
-    ++passesApart;
-    return true;
-  } catch (const std::system_error&) {
-    // No thread to be had: the balls are drawn by the pass's own threads.
-    return false;
-  }
+  // Where no thread can be had, the balls are drawn by the pass's own
+  // threads.
+  if (!painter.Start(&BallPainter::PaintJob, this)) return false;
+  ++passesApart;
+  return true;
 }
 
+void BallPainter::PaintJob(void* painter) { static_cast<BallPainter*>(painter)->Paint(); }
+
 void BallPainter::Ready(int index) {
-  switch (way) {
-    case Way::kInTurn:
+  switch (schedule) {
+    case Schedule::kInTurn:
       (*balls)[index]->Draw();
       break;
-    case Way::kWhenIdle:
+    case Schedule::kInWaits:
       kept = index + 1;
       break;
-    case Way::kApart:
+    case Schedule::kOnItsThread:
       if ((index + 1) % kPaintBatch == 0) Publish(index + 1, false);
       break;
   }
 }
 
 bool BallPainter::Idle() {
-  if (way != Way::kWhenIdle) return false;
+  if (schedule != Schedule::kInWaits) return false;
   // One blit at a time, so that the wait it fills ends soon after.
   if (DrawBackdrop()) return true;
   if (drawn == kept) return false;
@@ -76,15 +74,15 @@ bool BallPainter::Idle() {
 }
 
 void BallPainter::End() {
-  if (way == Way::kWhenIdle) {
+  if (schedule == Schedule::kInWaits) {
     DrawBackdrop();
     while (drawn < kept) (*balls)[drawn++]->Draw();
   }
-  if (painter.joinable()) {
+  if (schedule == Schedule::kOnItsThread) {
     Publish(static_cast<int>(balls->size()), true);
-    painter.join();
+    painter.Wait();
   }
-  way = Way::kInTurn;
+  schedule = Schedule::kInTurn;
 }
 
 void BallPainter::Publish(int count, bool last) {

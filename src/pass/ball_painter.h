@@ -1,25 +1,27 @@
-// What draws the balls of a ball pass, and the background under them, on a
-// second thread while the pass goes on with the collisions.
+// What draws the balls of a ball pass, and the background under them: in
+// turn, in the pass's waits, or on a thread of its own while the pass goes
+// on with the collisions.
 #ifndef TOLVANE_BALL_PAINTER_H
 #define TOLVANE_BALL_PAINTER_H
 
 #include "Graphics.h"
 #include "pass/ball_drawer.h"
+#include "pass/pass_worker.h"
 
 #include <condition_variable>
 #include <cstddef>
 #include <limits>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 // Draws the balls of a pass of at least `minimum` balls on a thread of its
 // own, in list order, while the pass goes on, where the machine has a
 // hardware thread beside those of the pass. Otherwise it draws them on the
 // thread that hands them over: each in its turn in a pass on one thread; in
-// a pass on two, whenever the placing thread has to wait, and the rest at
+// a pass on two, whenever the leading thread has to wait, and the rest at
 // the end. A pass onto a screen that must be locked is never drawn apart.
-// Whichever way, the blits are the very blits, in the very order, of drawing
+// The drawing thread is kept from pass to pass, asleep between them, as the
+// pass keeps its second thread. Whichever the schedule, the blits are the very blits, in the very order, of drawing
 // each ball in its own turn. Blitting onto a display surface that needs no
 // lock touches only memory; the caller makes no other SDL call and draws
 // nothing else between Begin and End.
@@ -42,26 +44,30 @@ public:
   bool DrawsFromAnyThread() const override { return MayDrawApart(Graphics::screen); }
   void End() override;
 
-  // How many passes so far had their balls drawn by the second thread.
+  // How many passes so far had their balls drawn by a thread of its own.
   int PassesApart() const { return passesApart; }
 
 private:
-  enum class Way { kInTurn, kWhenIdle, kApart };
+  // Where the balls of the pass going on are drawn: each in its turn, by the
+  // thread that hands it over; in the waits of the pass on two threads, and
+  // the rest at the end; or on the drawing thread.
+  enum class Schedule { kInTurn, kInWaits, kOnItsThread };
 
   bool StartPainter();
+  static void PaintJob(void* painter);
   void Paint();
   void Publish(int count, bool last);
 
   const std::size_t minimum;
   const std::vector<Ball*>* balls = nullptr;
-  Way way = Way::kInTurn;
+  Schedule schedule = Schedule::kInTurn;
   int kept = 0;  // when idle: balls [drawn, kept) are in place, not yet drawn
   int drawn = 0;
   std::mutex lock;
   std::condition_variable moved;
   int ready = 0;  // balls [0, ready) may be drawn
   bool closing = false;
-  std::thread painter;  // runs only during a pass drawn apart
+  PassWorker painter;  // draws the passes drawn on a thread of their own
   int passesApart = 0;
 };
 

@@ -31,7 +31,7 @@ namespace {
 
 class OneThreadPass {
 public:
-  void Run(const std::vector<Ball*>& balls, BallDrawer& drawer, BallPassShape& shape) {
+  void Run(const std::vector<Ball*>& balls, BallDrawer& drawer, BallPassCounts& counts) {
     pass.Load(balls);
     drawer.Begin(balls, PassThreads::kOne);
     const int n = static_cast<int>(balls.size());
@@ -42,11 +42,11 @@ public:
           drawer.Ready(k);
           const BallGrid::Indices found = pass.grid.Touching(k);
           if (k != i) return found;
-          // Ball i's finds must outlive the search for ball i + 1's.
+          // The balls ball i touches must outlive the search for ball i + 1's.
           first.assign(found.begin(), found.end());
           return BallGrid::Indices{first.data(), first.data() + first.size()};
         };
-        i += CollisionTurn(i, n, touching, chains, shape);
+        i += CollisionTurn(i, n, touching, chains, counts);
       }
     } catch (...) {
       // A failed allocation must not leave a drawing thread waiting on a
@@ -71,17 +71,17 @@ OneThreadPass& OneThread() {
   return pass;
 }
 
-BallPassShape lastShape{0, 0, 0, 0};
+BallPassCounts lastCounts{0, 0, 0, 0};
 
 // Runs the pass on two threads, or on one where no second can be had;
 // false where it ran on one.
 bool RunOnTwoThreads(const std::vector<Ball*>& balls, BallDrawer& drawer) {
-  if (TwoThreadBallPass(balls, drawer, lastShape)) return true;
-  OneThread().Run(balls, drawer, lastShape);
+  if (TwoThreadBallPass(balls, drawer, lastCounts)) return true;
+  OneThread().Run(balls, drawer, lastCounts);
   return false;
 }
 
-// The pass whose way the chooser picks, timed whole, with the drawing it
+// The pass whose threads the chooser picks, timed whole, with the drawing it
 // waits for: that is what the frame waits for.
 void ChosenPass(const std::vector<Ball*>& balls, BallDrawer& drawer) {
   static PassChooser chooser;
@@ -91,28 +91,28 @@ void ChosenPass(const std::vector<Ball*>& balls, BallDrawer& drawer) {
     chooser.Refused();
     return;
   }
-  if (!two) OneThread().Run(balls, drawer, lastShape);
+  if (!two) OneThread().Run(balls, drawer, lastCounts);
   chooser.Took(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 
 }  // namespace
 
-void BallPass(BallDrawer& drawer, PassWay way) {
+void BallPass(BallDrawer& drawer, PassThreads threads) {
   const std::vector<Ball*>& balls = Ball::vBall;
-  lastShape = BallPassShape{0, 0, 0, 0};
-  switch (way) {
-    case PassWay::kChosen:
+  lastCounts = BallPassCounts{0, 0, 0, 0};
+  switch (threads) {
+    case PassThreads::kChosen:
       ChosenPass(balls, drawer);
       break;
-    case PassWay::kOneThread:
-      OneThread().Run(balls, drawer, lastShape);
+    case PassThreads::kOne:
+      OneThread().Run(balls, drawer, lastCounts);
       break;
-    case PassWay::kTwoThreads:
+    case PassThreads::kTwo:
       RunOnTwoThreads(balls, drawer);
       break;
   }
 }
 
-void BallPass(BallDrawer& drawer) { BallPass(drawer, PassWay::kChosen); }
+void BallPass(BallDrawer& drawer) { BallPass(drawer, PassThreads::kChosen); }
 
-BallPassShape LastBallPass() { return lastShape; }
+BallPassCounts LastBallPassCounts() { return lastCounts; }

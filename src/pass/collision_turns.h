@@ -15,7 +15,7 @@
 
 #include "ball.h"
 #include "broad_phase/ball_grid.h"
-#include "pass/ball_pass.h"
+#include "pass/pass_threads.h"
 
 #include <algorithm>
 #include <atomic>
@@ -77,11 +77,11 @@ private:
 // touches once it is in its place; ball i + 1 is asked for only where ball
 // i does not touch it, so only then may it move before ball i's collisions.
 template <class Touching>
-int CollisionTurn(int i, int n, Touching&& touching, CollisionChains& chains, BallPassShape& shape) {
+int CollisionTurn(int i, int n, Touching&& touching, CollisionChains& chains, BallPassCounts& counts) {
   const BallGrid::Indices first = touching(i);
   if (i + 1 == n || std::binary_search(first.begin(), first.end(), i + 1)) {
     chains.Collisions(i, first);
-    ++shape.alone;
+    ++counts.alone;
     return 1;
   }
   const BallGrid::Indices second = touching(i + 1);
@@ -90,10 +90,10 @@ int CollisionTurn(int i, int n, Touching&& touching, CollisionChains& chains, Ba
     // velocity.
     chains.Collisions(i, first);
     chains.Collisions(i + 1, second);
-    shape.alone += 2;
+    counts.alone += 2;
   } else {
     chains.Interleaved(i, first, second);
-    shape.paired += 2;
+    counts.paired += 2;
   }
   return 2;
 }

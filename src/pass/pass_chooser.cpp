@@ -7,7 +7,7 @@
 // cost less, would look cheaper than that way now is.
 #include "pass/pass_chooser.h"
 
-#include "pass/ball_pass.h"
+#include "pass/pass_threads.h"
 #include "system/hardware_threads.h"
 
 #include <algorithm>

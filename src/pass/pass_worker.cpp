@@ -1,4 +1,4 @@
-// The ball pass's second thread.
+// A thread kept from pass to pass.
 #include "pass/pass_worker.h"
 
 #include <system_error>

@@ -1,6 +1,6 @@
-// A second thread kept for the ball pass from frame to frame: it sleeps
-// between passes and is woken for each, which costs less than starting a
-// thread for every frame.
+// A thread kept from frame to frame for the ball pass: the pass's second
+// thread, and the painter's. It sleeps between passes and is woken for each,
+// which costs less than starting a thread for every frame.
 #ifndef TOLVANE_PASS_WORKER_H
 #define TOLVANE_PASS_WORKER_H
 

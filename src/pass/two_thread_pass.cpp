@@ -9,8 +9,8 @@
 //   change the ball's velocity and read its place before it moves. The
 //   second thread knows those balls, since it found what each of them
 //   touches, and the first reports how far their chains have got;
-// - at most kAhead balls' finds wait to be used.
-// The first thread takes each ball's finds as the second publishes them and
+// - at most kAhead balls' lists of touching balls wait to be used.
+// The first thread takes what each ball touches as the second publishes them and
 // works out the collisions in list order, as the pass on one thread does.
 // Nothing is guessed, so nothing is ever done again, and every step reads
 // exactly what it reads on one thread.
@@ -58,14 +58,14 @@ void Pause(int& spins) {
   }
 }
 
-// Thrown on the colliding thread when the placing thread has failed.
+// Thrown on the colliding thread when the leading thread has failed.
 struct PlacingFailed {};
 
 class TwoThreadPass {
 public:
   TwoThreadPass() { chains.ReportTo(&progress); }
 
-  bool Run(const std::vector<Ball*>& list, BallDrawer& to, BallPassShape& shape) {
+  bool Run(const std::vector<Ball*>& list, BallDrawer& to, BallPassCounts& counts) {
     balls = &list;
     drawer = &to;
     n = static_cast<int>(list.size());
@@ -86,9 +86,9 @@ public:
       return false;
     }
     try {
-      Colliding(shape);
+      Colliding(counts);
     } catch (const PlacingFailed&) {
-      // The placing thread's own failure is thrown below.
+      // The leading thread's own failure is thrown below.
     } catch (...) {
       halted.store(true, std::memory_order_release);
       worker.Wait();
@@ -102,8 +102,8 @@ public:
     if (failure) std::rethrow_exception(failure);
     // Velocities changed until the last ball's collisions.
     for (int i = 0; i < n; ++i) list[i]->SetMotion(pass.motions[i]);
-    shape.waited += waited;
-    shape.unhindered += unhindered;
+    counts.waited += waited;
+    counts.unhindered += unhindered;
     return true;
   }
 
@@ -111,10 +111,10 @@ public:
 
 private:
   // The first thread: the collisions, in list order.
-  void Colliding(BallPassShape& shape) {
+  void Colliding(BallPassCounts& counts) {
     auto touching = [this](int k) { return Finds(k); };
     for (int i = 0; i < n;) {
-      i += CollisionTurn(i, n, touching, chains, shape);
+      i += CollisionTurn(i, n, touching, chains, counts);
       collided.store(i, std::memory_order_release);
     }
   }
@@ -126,7 +126,7 @@ private:
       if (halted.load(std::memory_order_acquire)) throw PlacingFailed{};
       DrawALittle();
     }
-    const std::vector<int>& found = finds[k % kAhead];
+    const std::vector<int>& found = touched[k % kAhead];
     return {found.data(), found.data() + found.size()};
   }
 
@@ -209,7 +209,7 @@ private:
   void Place(int j) {
     pass.Place(j, *(*balls)[j]);
     const BallGrid::Indices found = pass.grid.Touching(j);
-    finds[j % kAhead].assign(found.begin(), found.end());
+    touched[j % kAhead].assign(found.begin(), found.end());
     // The later balls ball j touches wait for its collisions before moving.
     for (const int* k = std::upper_bound(found.begin(), found.end(), j); k != found.end(); ++k) {
       lastToucher[*k] = j;
@@ -231,7 +231,7 @@ private:
   int waited = 0, unhindered = 0;
   std::exception_ptr failure;
 
-  std::vector<int> finds[kAhead];  // ball k's in finds[k % kAhead]
+  std::vector<int> touched[kAhead];  // what ball k touches is in touched[k % kAhead]
   // Balls [0, searched) are placed and searched; balls [0, collided) have
   // had their collisions. Apart, so that each thread writes its own line.
   alignas(64) std::atomic<int> searched{0};
@@ -251,8 +251,8 @@ TwoThreadPass& Pass() {
 
 }  // namespace
 
-bool TwoThreadBallPass(const std::vector<Ball*>& balls, BallDrawer& drawer, BallPassShape& shape) {
-  return Pass().Run(balls, drawer, shape);
+bool TwoThreadBallPass(const std::vector<Ball*>& balls, BallDrawer& drawer, BallPassCounts& counts) {
+  return Pass().Run(balls, drawer, counts);
 }
 
 int TwoThreadPassThreads() { return Pass().ThreadsStarted(); }

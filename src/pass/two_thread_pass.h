@@ -5,15 +5,15 @@
 #define TOLVANE_TWO_THREAD_PASS_H
 
 #include "ball.h"
-#include "pass/ball_pass.h"
+#include "pass/pass_threads.h"
 
 #include <vector>
 
 class BallDrawer;
 
-// Runs the pass over `balls`, adding to `shape`; false, with nothing done,
+// Runs the pass over `balls`, adding to `counts`; false, with nothing done,
 // where no second thread can be had.
-bool TwoThreadBallPass(const std::vector<Ball*>& balls, BallDrawer& drawer, BallPassShape& shape);
+bool TwoThreadBallPass(const std::vector<Ball*>& balls, BallDrawer& drawer, BallPassCounts& counts);
 
 // How many threads the two-thread pass has started so far: its worker lives
 // from one pass to the next, so never more than one.

@@ -22,7 +22,7 @@ int main() {
     scene::Play(
         scene::kFrames, [](int x, int y) { Ball::CreateOnClick(x, y); },
         [&hash](int) {
-          BallPass();
+          ProgramBallPass();
           for (Ball* ball : Ball::vBall)
             hash.Add(BallProbe::x(*ball), BallProbe::y(*ball), BallProbe::xspeed(*ball), BallProbe::yspeed(*ball));
         });

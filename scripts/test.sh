@@ -38,8 +38,10 @@ stage() {
 # LD_LIBRARY_PATH.
 library_file() { dpkg -L "$1" | grep '/libSDL-1\.2\.so\.0$'; }
 
-# Every suite on the classic SDL 1.2 library.
+# Every suite on the classic SDL 1.2 library, after the check that no
+# include runs back up a layer of the source tree.
 classic() {
+  python3 scripts/check-layers.py
   TOLVANE_EXPECT_SDL=$(library_file libsdl1.2debian) ctest --preset default -j "$jobs"
 }
 

@@ -225,7 +225,7 @@ async function openPage(options = {}, viewport = DESKTOP) {
 
 describe('WasmDeterminism', () => {
   test('the scripted scene gives the desktop golden hash in WebAssembly', async () => {
-    const source = await readFile(join(repo, 'tests/collision_test.cpp'), 'utf8');
+    const source = await readFile(join(repo, 'shared/scene_hash.h'), 'utf8');
     const golden = /kGoldenHash = (0x[0-9A-Fa-f]+)ull/.exec(source)[1].toUpperCase().replace('0X', '0x');
     const server = await serve(join(build, 'web'));
     const page = await browser.newPage();

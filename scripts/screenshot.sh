@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Takes the README's screenshot: runs the built game in a private Xvfb from
-# the repository root, drops a handful of balls across the window with
-# xdotool, and grabs the window while they are in flight.
+# Takes the README's screenshot: what the game is for, a heap of a few
+# thousand balls with a few more in flight above it. Runs the built game in a
+# private Xvfb from the repository root, pours balls in with xdotool at
+# several places across the window, lets the heap settle, drops a few more
+# and grabs the window while those are still in the air.
 #
 # usage: scripts/screenshot.sh [output]   (default docs/screenshot.png)
 # Needs a build (scripts/setup.sh) and Xvfb, xdotool and ImageMagick's import.
@@ -23,17 +25,32 @@ start_xvfb screenshot
 
 start_game screenshot "$program"
 
-# Drops spread over the window, left to right, with a moment between them so
-# that the balls are at different heights when the picture is taken: the
-# first ones already bouncing on the floor, the last ones still rising.
-for spot in "30 120" "90 40" "160 200" "220 60" "290 150" "350 30" "420 110" "480 50" "540 170"; do
+# The heap: bursts of clicks at spots across the window. Each click is a
+# press and a release; 2 ms apart they come a few to a frame, well within
+# SDL's event queue of 127. Every ball leaves to the right and loses its
+# sideways speed to drag as it falls and bounces, so each burst slumps into
+# a mound a little to the right of where it was poured, and the mounds run
+# into one heap along the floor.
+for spot in "80 320" "260 300" "440 320" "620 300"; do
   read -r x y <<<"$spot"
-  xdotool mousemove --window "$window" "$x" "$y" click 1
-  sleep 0.05
+  xdotool mousemove --window "$window" "$x" "$y"
+  xdotool click --repeat 500 --delay 2 1
 done
-# The game's own pointer image, somewhere clear of the balls.
-xdotool mousemove --window "$window" 250 330
-sleep 0.1
+# Settling: the benchmark's heaps get 600 frames (10 s); a poured heap still
+# creeps sideways for a while after its balls stop bouncing.
+sleep 12
+
+# A few balls in flight over the heap: dropped from different heights, one
+# straight after the other, and grabbed within a few frames, before the
+# first of them comes down onto the heap. One xdotool run for all of them:
+# starting one per drop takes longer than the balls stay in the air.
+drops=()
+for spot in "100 20" "230 50" "360 90" "490 40" "620 110"; do
+  read -r x y <<<"$spot"
+  drops+=(mousemove --window "$window" "$x" "$y" click 1)
+done
+# The game's own pointer image ends somewhere clear of the balls.
+xdotool "${drops[@]}" mousemove --window "$window" 730 40
 
 mkdir -p "$(dirname "$output")"
 import -window "$window" -strip -define png:exclude-chunks=date,time "$output"

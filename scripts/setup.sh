@@ -33,6 +33,8 @@ if [[ "$mode" == --tests ]]; then
   # The asset loaders' fuzz targets: clang and its libFuzzer, which is in
   # libclang-rt-dev, a package clang only recommends.
   packages+=(clang libclang-rt-dev)
+  # The benchmark's plot in docs/performance.md (scripts/bench-plot.py).
+  packages+=(python3-matplotlib)
 fi
 if [[ "$mode" == --web ]]; then
   packages=(cmake make dpkg-dev)

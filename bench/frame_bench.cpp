@@ -7,7 +7,7 @@
 // Run it from the repository root, so that the images and the font are
 // found. --grid-only leaves the all-pairs benchmarks out. With
 // --benchmark_format=json (or --benchmark_out=FILE) the results go to
-// scripts/bench-table.py, which turns them into the README's table.
+// scripts/bench-table.py, which turns them into the table of docs/performance.md.
 //
 // Four scenes: "rain", n balls dropped at spread points in the upper two
 // thirds of the window and measured over their first frames; "pile", the

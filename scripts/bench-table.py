@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Turns frame_bench's JSON output into the README's table.
+"""Turns frame_bench's JSON output into the table of docs/performance.md.
 
     build/bench/frame_bench --benchmark_format=json > bench.json
     scripts/bench-table.py bench.json        (or the JSON on standard input)

@@ -18,6 +18,11 @@
 #include <string>
 #ifdef __EMSCRIPTEN__
 #include "web_loop.h"
+#else
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace {
@@ -103,6 +108,33 @@ extern "C" int SDL_main(int argc, char** args) {
   return 0;
 }
 
+#ifndef __EMSCRIPTEN__
+namespace {
+
+// A launcher may start the game with stdin, stdout or stderr closed. The
+// next file opened would take that descriptor, and with stderr gone the X
+// connection would: every message would then be written into the display's
+// stream. So each closed one is opened on /dev/null before anything else
+// opens a file. They are taken in order, so open() returns the one missing.
+void OpenClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
+}  // namespace
+#endif
+
 // SDL 1.2 has no main shim here: the process's main hands over to SDL_main,
 // whose result becomes the exit status; exit() then runs the atexit handlers.
-int main(int argc, char** argv) { return SDL_main(argc, argv); }
+int main(int argc, char** argv) {
+#ifndef __EMSCRIPTEN__
+  OpenClosedStandardDescriptors();
+#endif
+  return SDL_main(argc, argv);
+}

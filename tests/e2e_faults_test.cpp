@@ -47,11 +47,11 @@ class XServerEnvironment : public testing::Environment {
     testing::AddGlobalTestEnvironment(new XServerEnvironment);
 
 // The program with silent sound and no inherited video driver, unless `env`
-// says otherwise.
+// says otherwise; `closed` is a standard descriptor it starts without.
 std::unique_ptr<Program> Start(const std::string& cwd, std::vector<std::string> env = {},
-                               Program::Files files = Program::Files::AsUser) {
+                               Program::Files files = Program::Files::AsUser, int closed = -1) {
   env.insert(env.begin(), {"SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER"});
-  return std::make_unique<Program>(kProgramPath, cwd, env, files);
+  return std::make_unique<Program>(kProgramPath, cwd, env, files, closed);
 }
 
 // Waits until the program's window is on `display` and shows its first frame
@@ -276,6 +276,39 @@ TEST_F(EndToEndAssetFile, PipeAsBallImageWhileRunningCostsOnlyTheClick) {
   ExpectPromptEnd(wait, 0, "tolvane: cannot load images/ball.png", kPromptly);
   EXPECT_NE(wait.errors.find("a named pipe, not a regular file"), std::string::npos);
 }
+
+// ---------------------------------------------------------------------------
+// Started with a standard descriptor closed
+
+// A launcher may start the game with stdin, stdout or stderr closed. The
+// first file the game opens would then take that descriptor: with stderr
+// closed, the X connection would, and a message meant for stderr would go
+// into the X stream and freeze the window. A click that finds the ball image
+// gone is such a message; the game must still answer Escape.
+struct ClosedCase {
+  const char* name;
+  int descriptor;
+};
+void PrintTo(const ClosedCase& c, std::ostream* out) { *out << c.name; }
+
+class EndToEndClosedDescriptor : public testing::TestWithParam<ClosedCase> {};
+
+TEST_P(EndToEndClosedDescriptor, MissingBallImageStillLetsEscapeEndTheGame) {
+  AssetCopy assets;
+  const auto program = Start(assets.dir().string(), {}, Program::Files::AsUser, GetParam().descriptor);
+  const xsession::Window window = AwaitWindow(*program, XServer::Get().display());
+  ASSERT_NE(window, 0u) << "no first frame; stderr: " << program->Stderr();
+  fs::remove(assets.dir() / "images/ball.png");
+  xsession::Xdotool({"mousemove", "--window", std::to_string(window), "400", "300", "click", "1"});
+  xsession::Xdotool({"key", "Escape"});
+  const Wait wait = WaitForEnd(*program, kPromptly);
+  // With stderr closed the line goes nowhere; otherwise it is on stderr.
+  ExpectPromptEnd(wait, 0, GetParam().descriptor == 2 ? "" : "tolvane: cannot load images/ball.png", kPromptly);
+}
+
+const ClosedCase kClosedDescriptors[] = {{"Stdin", 0}, {"Stdout", 1}, {"Stderr", 2}};
+INSTANTIATE_TEST_SUITE_P(Descriptors, EndToEndClosedDescriptor, testing::ValuesIn(kClosedDescriptors),
+                         [](const testing::TestParamInfo<ClosedCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // A quit request behind a flood of events

@@ -346,6 +346,44 @@ INSTANTIATE_TEST_SUITE_P(Requests, EndToEndQuitInAFlood, testing::Values(Request
                          });
 
 // ---------------------------------------------------------------------------
+// A sound driver that cannot start
+
+// The game plays no sound, so a sound driver the user named that cannot
+// start (no sound server, no such device, a misspelt name) must not stop
+// it: on either runtime it starts, says once which driver it could not use
+// and why, and quits with 0 as ever.
+struct SoundCase {
+  const char* name;
+  const char* driver;
+};
+void PrintTo(const SoundCase& c, std::ostream* out) { *out << "SDL_AUDIODRIVER=" << c.driver; }
+
+class EndToEndSoundDriver : public testing::TestWithParam<SoundCase> {
+ protected:
+  // Nowhere for a PulseAudio client to find a server.
+  support::ScratchDir runtime_dir_{"tolvane-runtime"};
+};
+
+TEST_P(EndToEndSoundDriver, ThatCannotStartIsNamedOnceAndTheGamePlaysOn) {
+  const std::string driver = GetParam().driver;
+  const auto program = Start(kRoot, {"SDL_AUDIODRIVER=" + driver, "XDG_RUNTIME_DIR=" + runtime_dir_.path().string(),
+                                     "PULSE_SERVER=unix:" + (runtime_dir_.path() / "no-server").string()});
+  const xsession::Window window = AwaitWindow(*program, XServer::Get().display());
+  ASSERT_NE(window, 0u) << "no first frame; "
+                        << (program->Running() ? std::string("running") : program->WaitForExit(0ms)->Describe())
+                        << "; stderr: " << program->Stderr();
+  xsession::Xdotool({"mousemove", "--window", std::to_string(window), "400", "300", "key", "Escape"});
+  const Wait wait = WaitForEnd(*program, kPromptly);
+  const std::string line = "tolvane: cannot start the sound driver \"" + driver + "\", so the game plays silently: ";
+  ExpectPromptEnd(wait, 0, line, kPromptly);
+  EXPECT_GT(wait.errors.size(), line.size() + 1) << "no reason given: " << wait.errors;
+}
+
+const SoundCase kSoundDrivers[] = {{"PulseWithoutServer", "pulse"}, {"Dsp", "dsp"}, {"MadeUpName", "nosuchdriver"}};
+INSTANTIATE_TEST_SUITE_P(Drivers, EndToEndSoundDriver, testing::ValuesIn(kSoundDrivers),
+                         [](const testing::TestParamInfo<SoundCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
 // A quiet start
 
 // With no sound driver chosen (and on a machine without a sound card), the

@@ -13,6 +13,13 @@ namespace DisplayCheck {
 // draw nowhere, and the game would run unseen.
 std::string NoDisplayMessage();
 
+// Call before SDL starts its video. When SDL_VIDEODRIVER chooses no driver,
+// a text-art driver that classic SDL may fall back on is given an output
+// that draws nowhere: NoDisplayMessage refuses it anyway, and meanwhile it
+// would have taken over the terminal (its alternate screen and its title),
+// and wiped the one line with them as SDL shut it down.
+void QuietFallbackDrivers();
+
 // Once the window is open: when the connection to the X server breaks, say
 // so in one line and end the process with status 1 at once. Xlib's own
 // handler calls exit(), whose exit handlers (SDL_Quit among them) then talk

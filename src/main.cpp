@@ -63,6 +63,7 @@ extern "C" int SDL_main(int argc, char** args) {
   // The game makes no sound, but every subsystem is started; a machine
   // without a sound card would have ALSA complain on stderr at every start.
   setenv("SDL_AUDIODRIVER", "dummy", 0);  // a driver the user chose stays
+  DisplayCheck::QuietFallbackDrivers();
   // Sound is started on its own, below: its failure must not stop the game.
   if (SDL_Init(SDL_INIT_EVERYTHING & ~SDL_INIT_AUDIO) < 0) {
     std::fprintf(stderr, "tolvane: cannot start SDL: %s\n", SDL_GetError());

@@ -3,6 +3,7 @@
 // place of assets, a flood of events) and the noise of a plain start. Each
 // run ends promptly, says what happened in one line, and burns no CPU while
 // it waits; scripts/test.sh runs this on both SDL 1.2 runtimes.
+#include "command.h"
 #include "scratch.h"
 #include "xsession.h"
 
@@ -11,7 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -213,6 +216,53 @@ TEST_F(EndToEndNoDisplay, ChosenDriverIsObeyed) {
   ASSERT_TRUE(program->Running()) << program->WaitForExit(0ms)->Describe() << "\n" << program->Stderr();
   program->Signal(SIGTERM);  // SDL makes it a quit request
   ExpectPromptEnd(WaitForEnd(*program, kPromptly), 0, "", kPromptly);
+}
+
+// In a terminal, as a user starts it where there is no desktop: classic SDL
+// falls back on a text-art driver, which would switch the terminal to its
+// alternate screen and set its title, then wipe both at exit, the one line
+// with them. The line must stay on the screen, the screen be the one the
+// user had, and the title the one the terminal had.
+TEST_F(EndToEndNoDisplay, MessageStaysOnTheTerminalLeftAsItWas) {
+  using support::Quote;
+  using support::Shell;
+  const fs::path dir = runtime_dir_.path();
+  const std::string tmux = "tmux -S " + Quote((dir / "tmux").string()) + " -f /dev/null";
+  const std::string kTerminalTitle = "tolvane-terminal-title";
+  std::ofstream(dir / "run.sh") << "printf '\\033]2;%s\\033\\\\' " << Quote(kTerminalTitle) << "\n"
+                                << "echo 'before the game'\n"
+                                << "cd " << Quote(kRoot) << "\n"
+                                << "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="
+                                << Quote(dir.string()) << " SDL_AUDIODRIVER=dummy " << Quote(kProgramPath) << "\n"
+                                << "echo \"game status $?\"\n"
+                                << "exec sleep 60\n";
+  struct Server {
+    std::string tmux;
+    ~Server() { Shell(tmux + " kill-server"); }
+  } server{tmux};
+  // Wide enough for the line not to wrap.
+  const support::Outcome started =
+      Shell(tmux + " new-session -d -x 300 -y 30 " + Quote("sh " + Quote((dir / "run.sh").string())));
+  ASSERT_EQ(started.status, 0) << started.output;
+  std::string screen;
+  xsession::WaitUntil(
+      [&] {
+        screen = Shell(tmux + " capture-pane -p -J").output;
+        return screen.find("game status") != std::string::npos;
+      },
+      kGiveUpLimit);
+  SCOPED_TRACE("the screen after the game:\n" + screen);
+  ASSERT_NE(screen.find("game status"), std::string::npos) << "the game did not end";
+  const std::vector<std::string> lines = xsession::Lines(screen);
+  const auto on_screen = [&](const std::string& prefix) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+  };
+  EXPECT_TRUE(on_screen("before the game")) << "the screen the user had is gone";
+  EXPECT_TRUE(on_screen("tolvane: no display to open the window on (DISPLAY is not set, and SDL found only its "))
+      << "the line is not on the screen";
+  EXPECT_TRUE(on_screen("game status 1"));
+  EXPECT_EQ(Shell(tmux + " display-message -p '#{alternate_on}'").output, "0\n") << "left on the alternate screen";
+  EXPECT_EQ(Shell(tmux + " display-message -p '#{pane_title}'").output, kTerminalTitle + "\n");
 }
 
 // ---------------------------------------------------------------------------

@@ -109,6 +109,7 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   bool Running();
+  pid_t Pid() const { return pid_; }
   // Sends the child a signal, e.g. SIGSTOP and SIGCONT to stall it.
   void Signal(int signal);
   // Nothing when the child is still running after `limit`.

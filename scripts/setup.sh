@@ -18,6 +18,8 @@ mode=${1:-}
 packages=(g++ cmake make pkg-config libsdl1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libx11-dev)
 if [[ "$mode" == --tests ]]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xdotool libxfixes-dev)
+  # The no-display test reads what the game leaves on a terminal's screen.
+  packages+=(tmux)
   # The second runtime the suites run on, and what the install tests use:
   # the desktop entry's validator and dpkg-shlibdeps for the .deb's Depends.
   packages+=(libsdl1.2-compat desktop-file-utils dpkg-dev)

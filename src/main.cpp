@@ -27,6 +27,22 @@ void RequireFonts() {
   }
 }
 
+// Starts SDL's sound driver. The game plays no sound, so a driver that
+// cannot start (SDL_AUDIODRIVER naming a sound server that is not running,
+// a device that is not there, or no driver at all) costs nothing but a line
+// on stderr. The SDL2-based layer fails to start it; classic SDL starts the
+// subsystem with no driver in it, which is taken for the same failure.
+void StartSound() {
+  SDL_ClearError();
+  const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  char name[32] = "";
+  if (started && SDL_AudioDriverName(name, sizeof name) != nullptr) return;
+  const char* reason = SDL_GetError();
+  std::fprintf(stderr, "tolvane: cannot start the sound driver \"%s\", so the game plays silently: %s\n",
+               std::getenv("SDL_AUDIODRIVER"), *reason != '\0' ? reason : "SDL gave no reason");
+  if (started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
 }  // namespace
 
 extern "C" int SDL_main(int argc, char** args) {
@@ -39,7 +55,8 @@ extern "C" int SDL_main(int argc, char** args) {
   // The game makes no sound, but every subsystem is started; a machine
   // without a sound card would have ALSA complain on stderr at every start.
   setenv("SDL_AUDIODRIVER", "dummy", 0);  // a driver the user chose stays
-  if (SDL_Init(SDL_INIT_EVERYTHING) < 0) {
+  // Sound is started on its own, below: its failure must not stop the game.
+  if (SDL_Init(SDL_INIT_EVERYTHING & ~SDL_INIT_AUDIO) < 0) {
     std::fprintf(stderr, "tolvane: cannot start SDL: %s\n", SDL_GetError());
     return 1;
   }
@@ -49,6 +66,7 @@ extern "C" int SDL_main(int argc, char** args) {
     std::fprintf(stderr, "%s\n", no_display.c_str());
     return 1;
   }
+  StartSound();
   Platform::StartQuitWatch();
   SDL_ShowCursor(SDL_DISABLE);  // our own pointer image takes its place
   Graphics::SetWindowIcon();

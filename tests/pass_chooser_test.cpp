@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ struct ThreadsCase {
   bool twoThreadPass;  // the first big pass tries the physics on two threads
   bool paintedApart;   // the drawing always on a thread of its own
 };
+
+// GoogleTest would otherwise print the struct's bytes, padding included.
+void PrintTo(const ThreadsCase& c, std::ostream* out) {
+  *out << c.hardwareThreads << " threads, " << c.balls << " balls";
+}
 
 // Around the size switch, and on every kind of machine.
 const ThreadsCase kCases[] = {

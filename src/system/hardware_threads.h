@@ -1,5 +1,6 @@
 // How many threads the machine runs at once, as the frame plans its work:
-// the processor's own count, or one a test or a benchmark set.
+// the processors this process may use (its affinity mask and its cgroup's
+// CPU quota, on Linux), or a count a test or a benchmark set.
 #ifndef TOLVANE_HARDWARE_THREADS_H
 #define TOLVANE_HARDWARE_THREADS_H
 

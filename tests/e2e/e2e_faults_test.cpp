@@ -3,6 +3,7 @@
 // place of assets, a flood of events) and the noise of a plain start. Each
 // run ends promptly, says what happened in one line, and burns no CPU while
 // it waits; scripts/test.sh runs this on both SDL 1.2 runtimes.
+#include "support/command.h"
 #include "support/scratch.h"
 #include "support/xsession.h"
 
@@ -11,7 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -47,11 +50,11 @@ class XServerEnvironment : public testing::Environment {
     testing::AddGlobalTestEnvironment(new XServerEnvironment);
 
 // The program with silent sound and no inherited video driver, unless `env`
-// says otherwise.
+// says otherwise; `closed` is a standard descriptor it starts without.
 std::unique_ptr<Program> Start(const std::string& cwd, std::vector<std::string> env = {},
-                               Program::Files files = Program::Files::AsUser) {
+                               Program::Files files = Program::Files::AsUser, int closed = -1) {
   env.insert(env.begin(), {"SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER"});
-  return std::make_unique<Program>(kProgramPath, cwd, env, files);
+  return std::make_unique<Program>(kProgramPath, cwd, env, files, closed);
 }
 
 // Waits until the program's window is on `display` and shows its first frame
@@ -215,6 +218,53 @@ TEST_F(EndToEndNoDisplay, ChosenDriverIsObeyed) {
   ExpectPromptEnd(WaitForEnd(*program, kPromptly), 0, "", kPromptly);
 }
 
+// In a terminal, as a user starts it where there is no desktop: classic SDL
+// falls back on a text-art driver, which would switch the terminal to its
+// alternate screen and set its title, then wipe both at exit, the one line
+// with them. The line must stay on the screen, the screen be the one the
+// user had, and the title the one the terminal had.
+TEST_F(EndToEndNoDisplay, MessageStaysOnTheTerminalLeftAsItWas) {
+  using support::Quote;
+  using support::Shell;
+  const fs::path dir = runtime_dir_.path();
+  const std::string tmux = "tmux -S " + Quote((dir / "tmux").string()) + " -f /dev/null";
+  const std::string kTerminalTitle = "tolvane-terminal-title";
+  std::ofstream(dir / "run.sh") << "printf '\\033]2;%s\\033\\\\' " << Quote(kTerminalTitle) << "\n"
+                                << "echo 'before the game'\n"
+                                << "cd " << Quote(kRoot) << "\n"
+                                << "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="
+                                << Quote(dir.string()) << " SDL_AUDIODRIVER=dummy " << Quote(kProgramPath) << "\n"
+                                << "echo \"game status $?\"\n"
+                                << "exec sleep 60\n";
+  struct Server {
+    std::string tmux;
+    ~Server() { Shell(tmux + " kill-server"); }
+  } server{tmux};
+  // Wide enough for the line not to wrap.
+  const support::Outcome started =
+      Shell(tmux + " new-session -d -x 300 -y 30 " + Quote("sh " + Quote((dir / "run.sh").string())));
+  ASSERT_EQ(started.status, 0) << started.output;
+  std::string screen;
+  xsession::WaitUntil(
+      [&] {
+        screen = Shell(tmux + " capture-pane -p -J").output;
+        return screen.find("game status") != std::string::npos;
+      },
+      kGiveUpLimit);
+  SCOPED_TRACE("the screen after the game:\n" + screen);
+  ASSERT_NE(screen.find("game status"), std::string::npos) << "the game did not end";
+  const std::vector<std::string> lines = xsession::Lines(screen);
+  const auto on_screen = [&](const std::string& prefix) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+  };
+  EXPECT_TRUE(on_screen("before the game")) << "the screen the user had is gone";
+  EXPECT_TRUE(on_screen("tolvane: no display to open the window on (DISPLAY is not set, and SDL found only its "))
+      << "the line is not on the screen";
+  EXPECT_TRUE(on_screen("game status 1"));
+  EXPECT_EQ(Shell(tmux + " display-message -p '#{alternate_on}'").output, "0\n") << "left on the alternate screen";
+  EXPECT_EQ(Shell(tmux + " display-message -p '#{pane_title}'").output, kTerminalTitle + "\n");
+}
+
 // ---------------------------------------------------------------------------
 // Assets that are not regular files, or cannot be read
 
@@ -278,6 +328,39 @@ TEST_F(EndToEndAssetFile, PipeAsBallImageWhileRunningCostsOnlyTheClick) {
 }
 
 // ---------------------------------------------------------------------------
+// Started with a standard descriptor closed
+
+// A launcher may start the game with stdin, stdout or stderr closed. The
+// first file the game opens would then take that descriptor: with stderr
+// closed, the X connection would, and a message meant for stderr would go
+// into the X stream and freeze the window. A click that finds the ball image
+// gone is such a message; the game must still answer Escape.
+struct ClosedCase {
+  const char* name;
+  int descriptor;
+};
+void PrintTo(const ClosedCase& c, std::ostream* out) { *out << c.name; }
+
+class EndToEndClosedDescriptor : public testing::TestWithParam<ClosedCase> {};
+
+TEST_P(EndToEndClosedDescriptor, MissingBallImageStillLetsEscapeEndTheGame) {
+  AssetCopy assets;
+  const auto program = Start(assets.dir().string(), {}, Program::Files::AsUser, GetParam().descriptor);
+  const xsession::Window window = AwaitWindow(*program, XServer::Get().display());
+  ASSERT_NE(window, 0u) << "no first frame; stderr: " << program->Stderr();
+  fs::remove(assets.dir() / "images/ball.png");
+  xsession::Xdotool({"mousemove", "--window", std::to_string(window), "400", "300", "click", "1"});
+  xsession::Xdotool({"key", "Escape"});
+  const Wait wait = WaitForEnd(*program, kPromptly);
+  // With stderr closed the line goes nowhere; otherwise it is on stderr.
+  ExpectPromptEnd(wait, 0, GetParam().descriptor == 2 ? "" : "tolvane: cannot load images/ball.png", kPromptly);
+}
+
+const ClosedCase kClosedDescriptors[] = {{"Stdin", 0}, {"Stdout", 1}, {"Stderr", 2}};
+INSTANTIATE_TEST_SUITE_P(Descriptors, EndToEndClosedDescriptor, testing::ValuesIn(kClosedDescriptors),
+                         [](const testing::TestParamInfo<ClosedCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
 // A quit request behind a flood of events
 
 enum class Request { Escape, CloseRequest };
@@ -311,6 +394,44 @@ INSTANTIATE_TEST_SUITE_P(Requests, EndToEndQuitInAFlood, testing::Values(Request
                          [](const testing::TestParamInfo<Request>& info) {
                            return testing::PrintToString(info.param);
                          });
+
+// ---------------------------------------------------------------------------
+// A sound driver that cannot start
+
+// The game plays no sound, so a sound driver the user named that cannot
+// start (no sound server, no such device, a misspelt name) must not stop
+// it: on either runtime it starts, says once which driver it could not use
+// and why, and quits with 0 as ever.
+struct SoundCase {
+  const char* name;
+  const char* driver;
+};
+void PrintTo(const SoundCase& c, std::ostream* out) { *out << "SDL_AUDIODRIVER=" << c.driver; }
+
+class EndToEndSoundDriver : public testing::TestWithParam<SoundCase> {
+ protected:
+  // Nowhere for a PulseAudio client to find a server.
+  support::ScratchDir runtime_dir_{"tolvane-runtime"};
+};
+
+TEST_P(EndToEndSoundDriver, ThatCannotStartIsNamedOnceAndTheGamePlaysOn) {
+  const std::string driver = GetParam().driver;
+  const auto program = Start(kRoot, {"SDL_AUDIODRIVER=" + driver, "XDG_RUNTIME_DIR=" + runtime_dir_.path().string(),
+                                     "PULSE_SERVER=unix:" + (runtime_dir_.path() / "no-server").string()});
+  const xsession::Window window = AwaitWindow(*program, XServer::Get().display());
+  ASSERT_NE(window, 0u) << "no first frame; "
+                        << (program->Running() ? std::string("running") : program->WaitForExit(0ms)->Describe())
+                        << "; stderr: " << program->Stderr();
+  xsession::Xdotool({"mousemove", "--window", std::to_string(window), "400", "300", "key", "Escape"});
+  const Wait wait = WaitForEnd(*program, kPromptly);
+  const std::string line = "tolvane: cannot start the sound driver \"" + driver + "\", so the game plays silently: ";
+  ExpectPromptEnd(wait, 0, line, kPromptly);
+  EXPECT_GT(wait.errors.size(), line.size() + 1) << "no reason given: " << wait.errors;
+}
+
+const SoundCase kSoundDrivers[] = {{"PulseWithoutServer", "pulse"}, {"Dsp", "dsp"}, {"MadeUpName", "nosuchdriver"}};
+INSTANTIATE_TEST_SUITE_P(Drivers, EndToEndSoundDriver, testing::ValuesIn(kSoundDrivers),
+                         [](const testing::TestParamInfo<SoundCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // A quiet start

@@ -77,12 +77,13 @@ std::vector<char*> CStrings(std::vector<std::string>& strings) {
 }
 
 // fork and exec, with the child's stdio on the given descriptors (-1: /dev/null)
-// and `keep_fd` left open across the exec. The child dies with this process,
+// and `keep_fd` left open across the exec; `closed_fd`, one of 0, 1 and 2,
+// is then closed. The child dies with this process,
 // so a test binary killed by a timeout leaves nothing running behind it.
 // `by_mode_bits` takes from a child of root the capabilities that let root
 // read and search whatever the mode bits say, so that they hold for it too.
 pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> env, const std::string& cwd,
-            int out_fd, int err_fd, int keep_fd = -1, bool by_mode_bits = false) {
+            int out_fd, int err_fd, int keep_fd = -1, bool by_mode_bits = false, int closed_fd = -1) {
   std::vector<char*> args = CStrings(argv);
   std::vector<char*> envp = CStrings(env);
   const pid_t parent = getpid();
@@ -101,6 +102,7 @@ pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> env, const s
     dup2(out_fd >= 0 ? out_fd : devnull, 1);
     dup2(err_fd >= 0 ? err_fd : devnull, 2);
     if (keep_fd >= 0) fcntl(keep_fd, F_SETFD, 0);
+    if (closed_fd >= 0 && closed_fd <= 2) close(closed_fd);
     execvpe(args[0], args.data(), envp.data());
     _exit(127);
   }
@@ -283,8 +285,8 @@ std::string Ending::Describe() const {
 }
 
 Program::Program(const std::string& path, const std::string& cwd, const std::vector<std::string>& env,
-                 Files files)
-    : argv_{path}, cwd_(cwd), files_(files) {
+                 Files files, int closed)
+    : argv_{path}, cwd_(cwd), files_(files), closed_(closed) {
   stderr_path_ = "/tmp/tolvane-e2e-stderr-XXXXXX";
   const int errors = mkostemp(stderr_path_.data(), O_CLOEXEC);
   if (errors < 0) throw SystemError("mkostemp");
@@ -304,7 +306,7 @@ void Program::Launch() {
   const int errors = open(stderr_path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (errors < 0) throw SystemError("open " + stderr_path_);
   try {
-    pid_ = Spawn(argv_, env_, cwd_, -1, errors, -1, files_ == Files::ByModeBits);
+    pid_ = Spawn(argv_, env_, cwd_, -1, errors, -1, files_ == Files::ByModeBits, closed_);
   } catch (...) {
     close(errors);
     throw;

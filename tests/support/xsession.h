@@ -99,14 +99,17 @@ class Program {
     ByModeBits,  // as root too: without the capabilities that override them
   };
   // `env` adds or replaces "NAME=value" entries of this process's environment;
-  // a bare "NAME" removes that variable.
+  // a bare "NAME" removes that variable. `closed` names a standard
+  // descriptor (0, 1 or 2) that the child starts with closed, as some
+  // launchers start programs; -1 for none. With 2 closed, Stderr() is empty.
   Program(const std::string& path, const std::string& cwd, const std::vector<std::string>& env,
-          Files files = Files::AsUser);
+          Files files = Files::AsUser, int closed = -1);
   ~Program();  // a child still running is killed and reaped
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
   bool Running();
+  pid_t Pid() const { return pid_; }
   // Sends the child a signal, e.g. SIGSTOP and SIGCONT to stall it.
   void Signal(int signal);
   // Nothing when the child is still running after `limit`.
@@ -124,6 +127,7 @@ class Program {
   std::vector<std::string> argv_, env_;
   std::string cwd_;
   Files files_ = Files::AsUser;
+  int closed_ = -1;
   int restarts_ = 0;
 };
 

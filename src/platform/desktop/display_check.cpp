@@ -4,6 +4,9 @@
 
 #include <SDL.h>
 
+// Xlib's types and error codes only: its calls go through the copy of Xlib
+// already in the process.
+#include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -23,11 +26,25 @@ const char* const kUnseenDrivers[] = {"aalib", "caca", "dummy", "offscreen"};
 // Xlib calls this when the connection breaks, and ends the process itself
 // if it returns. Nothing of SDL's may run after it: every exit handler
 // would talk to the dead display.
-int LostConnection(void* /*display*/) {
+int LostConnection(Display* /*display*/) {
   static const char kMessage[] = "tolvane: lost the connection to the display\n";
   ssize_t ignored = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
   (void)ignored;
   _exit(1);
+}
+
+using ErrorHandler = int (*)(Display*, XErrorEvent*);
+ErrorHandler earlierErrorHandler = nullptr;
+
+// xkill closes our connection, but the server may first answer a request
+// for our window, already destroyed, with an error. An error that reaches
+// here ends the process whatever we do (SDL passes on all but its own to
+// Xlib's handler, which prints it and calls exit()), so one about a window
+// or a drawable, which can only be ours, ends it as the lost connection
+// does. Any other goes on as before.
+int ErrorOnLostWindow(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow || error->error_code == BadDrawable) return LostConnection(display);
+  return earlierErrorHandler != nullptr ? earlierErrorHandler(display, error) : 0;
 }
 
 }  // namespace
@@ -68,10 +85,13 @@ void ExitOnLostDisplay() {
   // already in the process is the one that holds SDL's connection.
   void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
   if (xlib == nullptr) return;
-  using Handler = int (*)(void*);
-  using SetHandler = Handler (*)(Handler);
-  const auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"));
-  if (set != nullptr) set(LostConnection);
+  using IOErrorHandler = int (*)(Display*);
+  using SetIOErrorHandler = IOErrorHandler (*)(IOErrorHandler);
+  using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
+  const auto setIO = reinterpret_cast<SetIOErrorHandler>(dlsym(xlib, "XSetIOErrorHandler"));
+  if (setIO != nullptr) setIO(LostConnection);
+  const auto set = reinterpret_cast<SetErrorHandler>(dlsym(xlib, "XSetErrorHandler"));
+  if (set != nullptr) earlierErrorHandler = set(ErrorOnLostWindow);
   dlclose(xlib);  // only drops the count taken above: Xlib stays loaded
 }
 

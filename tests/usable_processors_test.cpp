@@ -2,10 +2,10 @@
 // real on the test's thread, and cgroup CPU quotas, from fixture files that
 // stand in for /sys/fs/cgroup.
 #include "platform/desktop/usable_processors.h"
+#include "support/affinity.h"
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <filesystem>
 #include <fstream>
@@ -96,29 +96,6 @@ TEST_P(CgroupQuota, IsReadInWholeProcessorsRoundedUp) {
 INSTANTIATE_TEST_SUITE_P(Files, CgroupQuota, testing::ValuesIn(kQuotas),
                          [](const testing::TestParamInfo<QuotaCase>& info) { return std::string(info.param.name); });
 
-// The thread's own affinity mask, for the test to narrow and then restore.
-class Affinity {
- public:
-  Affinity() { CPU_ZERO(&original_); sched_getaffinity(0, sizeof original_, &original_); }
-  ~Affinity() { sched_setaffinity(0, sizeof original_, &original_); }
-  int Allowed() const { return CPU_COUNT(&original_); }
-  // Keeps the first `count` processors of the original mask.
-  bool Narrow(int count) {
-    cpu_set_t narrowed;
-    CPU_ZERO(&narrowed);
-    for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < count; ++cpu) {
-      if (CPU_ISSET(cpu, &original_)) {
-        CPU_SET(cpu, &narrowed);
-        ++kept;
-      }
-    }
-    return sched_setaffinity(0, sizeof narrowed, &narrowed) == 0;
-  }
-
- private:
-  cpu_set_t original_;
-};
-
 struct MaskCase {
   const char* name;
   int processors;  // of the test's own mask, -1 for all of it
@@ -141,7 +118,7 @@ class UsableProcessorsOf : public testing::TestWithParam<MaskCase> {};
 
 TEST_P(UsableProcessorsOf, TheMaskOrTheQuotaWhicheverIsSmaller) {
   const MaskCase& c = GetParam();
-  Affinity affinity;
+  support::Affinity affinity;
   const int processors = c.processors < 0 ? affinity.Allowed() : c.processors;
   if (processors > affinity.Allowed()) GTEST_SKIP() << "this test may use only " << affinity.Allowed() << " processors";
   ASSERT_TRUE(affinity.Narrow(processors));

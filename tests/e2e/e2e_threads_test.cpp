@@ -4,9 +4,9 @@
 // its pass takes a second thread, and no more than the two that a machine
 // of two processors is given.
 #include "e2e/e2e.h"
+#include "support/affinity.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -51,35 +51,6 @@ std::size_t MostThreads(pid_t pid, std::chrono::milliseconds span) {
   return most;
 }
 
-// This thread's affinity mask narrowed to the first `count` processors it
-// had, while this lives: a child started meanwhile inherits it, as a program
-// started by taskset does.
-class Pinned {
- public:
-  explicit Pinned(int count) {
-    CPU_ZERO(&original_);
-    sched_getaffinity(0, sizeof original_, &original_);
-    cpu_set_t narrowed;
-    CPU_ZERO(&narrowed);
-    for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < count; ++cpu) {
-      if (CPU_ISSET(cpu, &original_)) {
-        CPU_SET(cpu, &narrowed);
-        ++kept;
-      }
-    }
-    allowed_ = CPU_COUNT(&original_);
-    pinned_ = allowed_ >= count && sched_setaffinity(0, sizeof narrowed, &narrowed) == 0;
-  }
-  ~Pinned() { sched_setaffinity(0, sizeof original_, &original_); }
-  bool pinned() const { return pinned_; }
-  int allowed() const { return allowed_; }
-
- private:
-  cpu_set_t original_;
-  int allowed_ = 0;
-  bool pinned_ = false;
-};
-
 struct PinCase {
   const char* name;
   int processors;
@@ -93,8 +64,10 @@ class EndToEndPinned : public EndToEnd, public testing::WithParamInterface<PinCa
 TEST_P(EndToEndPinned, BigSceneStartsNoThreadBeyondTheProcessorsAllowed) {
   const PinCase& c = GetParam();
   {
-    Pinned pin(c.processors);
-    if (!pin.pinned()) GTEST_SKIP() << "this test may use only " << pin.allowed() << " processors";
+    // The game inherits the narrowed mask, as from taskset.
+    support::Affinity pin;
+    if (pin.Allowed() < c.processors) GTEST_SKIP() << "this test may use only " << pin.Allowed() << " processors";
+    ASSERT_TRUE(pin.Narrow(c.processors));
     ASSERT_NO_FATAL_FAILURE(Launch());
   }
   const pid_t pid = program_->Pid();

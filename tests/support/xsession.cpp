@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -56,9 +57,18 @@ int RememberXError(Display*, XErrorEvent* event) {
   return 0;
 }
 
+// Mesa, which the SDL2-based layer draws through, writes compiled shaders
+// to a disk cache from a thread of the lowest priority. On a machine whose
+// processors are all busy, as during a test run, that thread is scarcely
+// ever scheduled, and a program that ends must wait for it to go: a second
+// or more after the game has said why it ends. Left out, the end is as
+// prompt as on classic SDL.
+const char* const kNoShaderCache = "MESA_SHADER_CACHE_DISABLE=true";
+
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& changes) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) env.emplace_back(*entry);
+  if (std::getenv("MESA_SHADER_CACHE_DISABLE") == nullptr) env.emplace_back(kNoShaderCache);
   for (const std::string& change : changes) {
     const std::string prefix = change.substr(0, change.find('=')) + "=";
     env.erase(std::remove_if(env.begin(), env.end(),

@@ -1,5 +1,6 @@
-// Opening the files the program reads, safely: never blocking, regular files only.
-#include "system/asset_file.h"
+// Opening a file where the C library has POSIX descriptors: never blocking,
+// regular files only.
+#include "platform/platform.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace Graphics {
+namespace Platform {
 
 namespace {
 
@@ -24,7 +25,7 @@ const char* KindOf(mode_t mode) {
 
 }  // namespace
 
-SDL_RWops* OpenAsset(const std::string& filename) {
+SDL_RWops* OpenFile(const std::string& filename) {
   // Without O_NONBLOCK, opening a named pipe waits for a writer that may
   // never come, and the window would hang black with Escape unheard. The
   // flag makes every open return at once; fstat then tells what was opened,
@@ -57,4 +58,4 @@ SDL_RWops* OpenAsset(const std::string& filename) {
   return file;
 }
 
-}  // namespace Graphics
+}  // namespace Platform

@@ -41,9 +41,11 @@ failed=0
 pass() { echo "windows-test: ok: $*"; }
 fail() { echo "windows-test: FAILED: $*" >&2; failed=1; }
 
-# x_server NAME: a private Xvfb; sets $display to its display.
+# x_server NAME: a private Xvfb; sets $display to its display. Kept from
+# resetting itself when its last client leaves: a program connecting during
+# the reset, which takes long on a loaded machine, would find no display.
 x_server() {
-  Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$work/$1.display" >"$work/$1.xvfb.log" 2>&1 &
+  Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp -noreset 9>"$work/$1.display" >"$work/$1.xvfb.log" 2>&1 &
   pids+=($!)
   disown
   for _ in $(seq 200); do

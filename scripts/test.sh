@@ -156,7 +156,7 @@ run_stage() {
 }
 
 stages=("$@")
-((${#stages[@]})) || stages=(setup classic compat unoptimised asan asan-compat tsan web)
+((${#stages[@]})) || stages=(setup classic compat unoptimised asan asan-compat tsan web windows)
 for name in "${stages[@]}"; do run_stage "$name"; done
 
 printf '%s\n' "${results[@]}"

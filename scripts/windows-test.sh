@@ -21,6 +21,10 @@ scripts/windows.sh build >/dev/null
 cmake --build --preset windows -j "$(nproc)" --target windows_tests >/dev/null
 
 export WINEPREFIX=$root/build-windows/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# One run at a time: a second would share the prefix and its wineserver,
+# which each run stops at its end.
+exec 8>"$root/build-windows/wine.lock"
+flock 8
 export SDL_AUDIODRIVER=dummy
 native=$root/build/src/tolvane
 exe_dir=$root/build-windows/windows

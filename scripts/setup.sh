@@ -10,6 +10,11 @@
 #   --web        only what the browser build needs (emscripten, and dpkg-dev
 #                to unpack the Debian sources of its C libraries); builds
 #                nothing
+#   --windows    only what the Windows build needs (mingw-w64 and Wine, and
+#                dpkg-dev for the Debian sources); builds nothing
+#   --windows-tests  that, and what its tests need: the X server, the input
+#                and grabbing tools, and the desktop game, built into build/,
+#                whose frames the Windows build's must equal
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -41,6 +46,17 @@ fi
 if [[ "$mode" == --web ]]; then
   packages=(cmake make dpkg-dev)
 fi
+if [[ "$mode" == --windows || "$mode" == --windows-tests ]]; then
+  # Debian's mingw-w64 (g++ 12, the desktop's compiler) builds the game and
+  # its C libraries (scripts/windows-libs.sh); wine64 runs 64-bit programs.
+  # python3 makes the .exe's icon.
+  windows=(g++-mingw-w64-x86-64 wine64 cmake make dpkg-dev python3)
+  if [[ "$mode" == --windows ]]; then
+    packages=("${windows[@]}")
+  else
+    packages+=("${windows[@]}" xvfb xdotool imagemagick)
+  fi
+fi
 if [[ "$mode" == --web || "$mode" == --tests ]]; then
   # Debian's own emscripten, which builds the page and its C libraries
   # (scripts/web-libs.sh); python3 serves the page.
@@ -68,7 +84,7 @@ if ((${#missing[@]})); then
   "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y "${missing[@]}"
 fi
 
-[[ "$mode" == --web ]] && exit 0
+[[ "$mode" == --web || "$mode" == --windows ]] && exit 0
 if [[ "$mode" == --tests ]]; then
   # Exactly the locked versions; puppeteer-core downloads no browser.
   (cd tests/web && npm ci --no-audit --no-fund)
@@ -77,6 +93,9 @@ fi
 cmake --preset default >/dev/null
 if [[ "$mode" == --tests ]]; then
   cmake --build --preset default -j "$(nproc)"
+elif [[ "$mode" == --windows-tests ]]; then
+  # Only the game, whose frames are the reference.
+  cmake --build --preset default -j "$(nproc)" --target tolvane
 else
   # Only the game: a new player should not wait for the suites.
   cmake --build --preset default -j "$(nproc)" --target tolvane

@@ -4,9 +4,14 @@
 # on both SDL 1.2 runtimes; the install and package tests; the determinism
 # test without optimisation; the suites again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and those that start the drawing thread under
-# ThreadSanitizer; and the browser build in headless Chromium. Every stage
-# runs even when an earlier one fails; a line per stage sums up at the end,
-# and the exit status is non-zero if any failed.
+# ThreadSanitizer; the browser build in headless Chromium; and the Windows
+# build under Wine. Every stage runs even when an earlier one fails; a line
+# per stage sums up at the end, and the exit status is non-zero if any failed.
+#
+# usage: scripts/test.sh            every stage
+#        scripts/test.sh STAGE...   those stages only (setup, classic, compat,
+#                                   unoptimised, asan, asan-compat, tsan, web,
+#                                   windows), in the order given
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -129,18 +134,30 @@ unoptimised() {
   ctest --preset unoptimised
 }
 
-stage setup scripts/setup.sh --tests
-stage classic classic
-stage compat compat
-stage unoptimised unoptimised
-# A sanitizer report ends its process with status 23, which fails the test it
-# happens in; the end-to-end suite runs the sanitized program.
-stage asan asan
-stage asan-compat asan_compat
-stage tsan preset tsan
-# The browser build: the golden hash in WebAssembly, the page in headless
-# Chromium, and its frame against the desktop program's.
-stage web scripts/web-test.sh
+run_stage() {
+  case $1 in
+    setup) stage setup scripts/setup.sh --tests ;;
+    classic) stage classic classic ;;
+    compat) stage compat compat ;;
+    unoptimised) stage unoptimised unoptimised ;;
+    # A sanitizer report ends its process with status 23, which fails the
+    # test it happens in; the end-to-end suite runs the sanitized program.
+    asan) stage asan asan ;;
+    asan-compat) stage asan-compat asan_compat ;;
+    tsan) stage tsan preset tsan ;;
+    # The browser build: the golden hash in WebAssembly, the page in
+    # headless Chromium, and its frame against the desktop program's.
+    web) stage web scripts/web-test.sh ;;
+    # The Windows build: cross-built with mingw-w64, played under Wine, its
+    # frames and hash against the desktop program's.
+    windows) stage windows scripts/windows-test.sh ;;
+    *) echo "test: no stage $1" >&2; exit 2 ;;
+  esac
+}
+
+stages=("$@")
+((${#stages[@]})) || stages=(setup classic compat unoptimised asan asan-compat tsan web windows)
+for name in "${stages[@]}"; do run_stage "$name"; done
 
 printf '%s\n' "${results[@]}"
 ((failures == 0))

@@ -23,7 +23,7 @@ void Init() {
   win_width = 800;
   win_height = 600;
   // Must be set before the video mode, which is when SDL places the window.
-  setenv("SDL_VIDEO_CENTERED", "1", 1);
+  Platform::SetEnvironment("SDL_VIDEO_CENTERED", "1", true);
   screen = SDL_SetVideoMode(win_width, win_height, 32, SDL_DOUBLEBUF);
   SDL_WM_SetCaption("Tolvane", nullptr);
   if (screen != nullptr) Platform::PublishWindowIcon();

@@ -54,16 +54,16 @@ extern "C" int SDL_main(int argc, char** args) {
   if (const std::optional<int> answered = CommandLine::Answer(argc, args)) return *answered;
   // The game makes no sound, but every subsystem is started; a machine
   // without a sound card would have ALSA complain on stderr at every start.
-  setenv("SDL_AUDIODRIVER", "dummy", 0);  // a driver the user chose stays
+  Platform::SetEnvironment("SDL_AUDIODRIVER", "dummy", false);  // a driver the user chose stays
   // Sound is started on its own, below: its failure must not stop the game.
   if (SDL_Init(SDL_INIT_EVERYTHING & ~SDL_INIT_AUDIO) < 0) {
-    std::fprintf(stderr, "tolvane: cannot start SDL: %s\n", SDL_GetError());
+    Platform::ShowFatalMessage(std::string("tolvane: cannot start SDL: ") + SDL_GetError());
     return 1;
   }
   std::atexit(SDL_Quit);
   const std::string no_display = Platform::NoDisplayMessage();
   if (!no_display.empty()) {
-    std::fprintf(stderr, "%s\n", no_display.c_str());
+    Platform::ShowFatalMessage(no_display);
     return 1;
   }
   StartSound();
@@ -72,7 +72,7 @@ extern "C" int SDL_main(int argc, char** args) {
   Graphics::SetWindowIcon();
   Graphics::Init();
   if (Graphics::screen == nullptr) {
-    std::fprintf(stderr, "tolvane: cannot open the 800x600 window: %s\n", SDL_GetError());
+    Platform::ShowFatalMessage(std::string("tolvane: cannot open the 800x600 window: ") + SDL_GetError());
     return 1;
   }
   Platform::ExitOnLostDisplay();
@@ -87,7 +87,7 @@ extern "C" int SDL_main(int argc, char** args) {
     // Balls load their image on every click; find out now if that cannot work.
     SDL_FreeSurface(Graphics::LoadOrThrow("images/ball.png"));
   } catch (const Graphics::AssetError& error) {
-    std::fprintf(stderr, "%s\n", error.what());
+    Platform::ShowFatalMessage(error.what());
     delete cursor;
     return 1;
   }

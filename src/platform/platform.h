@@ -4,15 +4,18 @@
 // Each platform fills in every entry below in a folder of its own:
 //   desktop/  Linux with X11 (or Wayland through the SDL2-based layer)
 //   browser/  WebAssembly in a web page, on SDL's dummy video driver
-//   posix/    what the desktop and the browser share (the clock, main)
+//   windows/  64-bit Windows, cross-built with mingw-w64
+//   posix/    what the desktop and the browser share (the clock, main,
+//             files, the environment, the fatal message)
 //   addons/   SDL_image's PNG loading and SDL_ttf's blended text, for
 //             platforms that build SDL but have neither add-on
 // src/platform/CMakeLists.txt picks the folders; nothing outside
 // src/platform/ asks which platform it is on.
 //
 // Three things are not functions, and are made where they must be:
-// - The process's entry. Each platform's `main` (posix/entry.cpp) hands
-//   over to SDL_main (main.cpp), whose result is the exit status.
+// - The process's entry. Each platform's `main` (posix/entry.cpp,
+//   windows/entry.cpp) hands over to SDL_main (main.cpp), whose result is
+//   the exit status.
 // - Image and text loading. SDL_image's IMG_Load and SDL_ttf's TTF_*
 //   calls are linked from the add-ons themselves where the platform has
 //   them, and from addons/ elsewhere, whose include/ folder then stands in
@@ -36,6 +39,15 @@ namespace Platform {
 // whatever the platform needs of the process before then.
 void Prepare();
 
+// Sets an environment variable SDL reads its settings from, before SDL
+// reads it; an existing value is kept unless `overwrite`.
+void SetEnvironment(const char* name, const char* value, bool overwrite);
+
+// Says the one line that ends the game (no window, a missing file): on
+// stderr, and wherever else the platform shows a person such news. The
+// caller then ends with status 1.
+void ShowFatalMessage(const std::string& line);
+
 // Empty when the video driver SDL started can show a window to a person, or
 // was chosen by the user with SDL_VIDEODRIVER; otherwise the one line to
 // print. Called after SDL_Init and before the window is opened.
@@ -50,6 +62,14 @@ void ExitOnLostDisplay();
 // and to whatever else shows it.
 void SetWindowIcon(SDL_Surface* icon);
 void PublishWindowIcon();
+
+//----------------------------------------------------------------------------
+// Files
+//----------------------------------------------------------------------------
+// A file opened for reading, owned by the caller; null, with the system's
+// reason in SDL_GetError, when it cannot be opened or is anything but a
+// regular file (a directory, a named pipe, a device). Never blocks.
+SDL_RWops* OpenFile(const std::string& path);
 
 //----------------------------------------------------------------------------
 // Quit requests

@@ -1,60 +1,11 @@
 // Opening the files the program reads, safely: never blocking, regular files only.
 #include "system/asset_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include "platform/platform.h"
 
 namespace Graphics {
 
-namespace {
-
-// What a file is when it is not a regular file, for the one-line message.
-const char* KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a named pipe";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a plain file";
-}
-
-}  // namespace
-
-SDL_RWops* OpenAsset(const std::string& filename) {
-  // Without O_NONBLOCK, opening a named pipe waits for a writer that may
-  // never come, and the window would hang black with Escape unheard. The
-  // flag makes every open return at once; fstat then tells what was opened,
-  // and only a regular file is read, so no later read can block either.
-  const int fd = open(filename.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    SDL_SetError("%s", std::strerror(errno));
-    return nullptr;
-  }
-  struct stat info;
-  if (fstat(fd, &info) != 0) {
-    SDL_SetError("%s", std::strerror(errno));
-    close(fd);
-    return nullptr;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    SDL_SetError("%s, not a regular file", KindOf(info.st_mode));
-    close(fd);
-    return nullptr;
-  }
-  const int flags = fcntl(fd, F_GETFL);
-  std::FILE* stream = flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : fdopen(fd, "rb");
-  if (stream == nullptr) {
-    SDL_SetError("%s", std::strerror(errno));
-    close(fd);
-    return nullptr;
-  }
-  SDL_RWops* file = SDL_RWFromFP(stream, 1);
-  if (file == nullptr) std::fclose(stream);
-  return file;
-}
+// How a file is opened safely differs between systems: the platform says.
+SDL_RWops* OpenAsset(const std::string& filename) { return Platform::OpenFile(filename); }
 
 }  // namespace Graphics

@@ -1,9 +1,11 @@
-// The determinism scene, played by the product code built for the browser:
-// prints the hash of every ball's position and speed after every frame, the
-// same hash as the desktop's determinism test, for tests/web to compare.
+// The determinism scene, played by the product code built for the browser or
+// for Windows: prints the hash of every ball's position and speed after every
+// frame, the same hash as the desktop's determinism test, for tests/web and
+// tests/windows to compare.
 #include "Graphics.h"
 #include "ball.h"
 #include "frame.h"
+#include "platform/platform.h"
 #include "shared/ball_probe.h"
 #include "shared/scene.h"
 #include "shared/scene_hash.h"
@@ -15,7 +17,7 @@
 
 int main() {
   scene::Hash hash;
-  setenv("SDL_VIDEODRIVER", "dummy", 1);  // the screen in memory, as in the page
+  Platform::SetEnvironment("SDL_VIDEODRIVER", "dummy", true);  // the screen in memory, as in the page
   if (SDL_Init(SDL_INIT_VIDEO) < 0) return 1;
   Graphics::Init();
   try {

@@ -1,0 +1,339 @@
+#!/usr/bin/env bash
+# The Windows build's tests under Wine: builds the zip, the determinism scene
+# and the clock probe with mingw-w64, then unpacks the zip into a fresh
+# folder and plays it there under Wine, in a private Xvfb, with a private
+# prefix kept in build-windows/wine. The desktop game (build/) plays the same
+# input at the same time in an X server of its own, and the Windows build's
+# frames must be its frames byte for byte; its --help, --version and error
+# line are the reference too. A failing frame comparison leaves both
+# pictures in build-windows/failures/.
+#
+# Wine's X11 driver is told that windows are unmanaged (Managed=N): Xvfb has
+# no window manager, and Wine would otherwise wait two seconds for one at
+# every exit. Wine then draws the window's frame itself, so the client area
+# sits inside the X window, and clicks and grabs are offset by the frame.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+scripts/setup.sh --windows-tests >/dev/null
+scripts/windows.sh build >/dev/null
+cmake --build --preset windows -j "$(nproc)" --target windows_tests >/dev/null
+
+export WINEPREFIX=$root/build-windows/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# One run at a time: a second would share the prefix and its wineserver,
+# which each run stops at its end.
+exec 8>"$root/build-windows/wine.lock"
+flock 8
+export SDL_AUDIODRIVER=dummy
+native=$root/build/src/tolvane
+exe_dir=$root/build-windows/windows
+failures_dir=$root/build-windows/failures
+rm -rf "$failures_dir"
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+  wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failed=0
+pass() { echo "windows-test: ok: $*"; }
+fail() { echo "windows-test: FAILED: $*" >&2; failed=1; }
+
+# x_server NAME: a private Xvfb; sets $display to its display. Kept from
+# resetting itself when its last client leaves: a program connecting during
+# the reset, which takes long on a loaded machine, would find no display.
+x_server() {
+  Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp -noreset 9>"$work/$1.display" >"$work/$1.xvfb.log" 2>&1 &
+  pids+=($!)
+  disown
+  for _ in $(seq 200); do
+    [ -s "$work/$1.display" ] && { display=":$(head -n 1 "$work/$1.display")"; return 0; }
+    sleep 0.05
+  done
+  echo "windows-test: Xvfb did not start for $1" >&2
+  return 1
+}
+
+#----------------------------------------------------------------------------
+# The program itself
+#----------------------------------------------------------------------------
+exe=$root/build-windows/src/tolvane.exe
+dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
+extra=
+for dll in $dlls; do
+  case $dll in
+    KERNEL32.DLL | USER32.DLL | GDI32.DLL | ADVAPI32.DLL | WINMM.DLL | MSVCRT.DLL | SHELL32.DLL | OLE32.DLL) ;;
+    *) extra+=" $dll" ;;
+  esac
+done
+[ -z "$extra" ] && pass "tolvane.exe needs only Windows' own DLLs: $dlls" || fail "tolvane.exe needs$extra"
+subsystem=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^Subsystem[[:space:]]*//p')
+[[ "$subsystem" == *"Windows GUI"* ]] && pass "a Windows program: no console of its own" ||
+  fail "tolvane.exe's subsystem is $subsystem, not Windows GUI"
+
+# The zip unpacked into a fresh folder, played from there.
+game=$work/Tolvane
+mkdir -p "$game"
+(cd "$game" && cmake -E tar xf "$root/build-windows/tolvane-windows-x86_64.zip")
+listing=$(cd "$game" && find . -type f | sort | tr '\n' ' ')
+for file in ./tolvane.exe ./README.txt ./LICENSE ./Fonts/IMPACT.TTF ./Fonts/LICENSE-DejaVu.txt \
+            ./images/background.png ./images/ball.png ./images/cursor.png ./images/icon-64.png; do
+  [[ " $listing " == *" $file "* ]] || fail "the zip has no $file ($listing)"
+done
+# Where the game's folder is for Wine, as the error line names it.
+windows_game="Z:$(echo "$game" | tr / '\\')"
+
+#----------------------------------------------------------------------------
+# The prefix: made once, kept in the build tree
+#----------------------------------------------------------------------------
+x_server wine
+wine_display=$display
+x_server native
+native_display=$display
+if [ ! -f "$WINEPREFIX/.tolvane-unmanaged" ]; then
+  DISPLAY=$wine_display wine wineboot --init >/dev/null 2>&1
+  DISPLAY=$wine_display wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+  wineserver -w
+  touch "$WINEPREFIX/.tolvane-unmanaged"
+fi
+# The server stays up between the runs, as it would on Windows.
+DISPLAY=$wine_display wineserver -p 2>/dev/null || true
+
+#----------------------------------------------------------------------------
+# The floats: the determinism scene and the pacing's clock
+#----------------------------------------------------------------------------
+golden=$(sed -nE 's/.*kGoldenHash = (0x[0-9A-Fa-f]+)ull.*/\1/p' shared/scene_hash.h | tr 'a-f' 'A-F' | sed 's/^0X/0x/')
+said=$(DISPLAY=$wine_display wine "$exe_dir/tolvane_golden.exe" | tr -d '\r') || true
+[[ "$said" == *"hash $golden" ]] && pass "the determinism scene's hash is $golden" ||
+  fail "the determinism scene: expected hash $golden, got: $said"
+if probe=$(DISPLAY=$wine_display wine "$exe_dir/tolvane_clock_probe.exe" | tr -d '\r'); then
+  pass "pacing: ${probe#clock-probe: }"
+else
+  fail "pacing: $probe"
+fi
+
+#----------------------------------------------------------------------------
+# The command line
+#----------------------------------------------------------------------------
+for option in --help --version; do
+  want=$(cd "$game" && "$native" "$option")
+  got=$(cd "$game" && DISPLAY=$wine_display wine tolvane.exe "$option" | tr -d '\r') && status=0 || status=$?
+  [[ "$status" == 0 && "$got" == "$want" ]] && pass "$option prints what the desktop's does" ||
+    fail "$option: status $status, printed: $got"
+done
+
+#----------------------------------------------------------------------------
+# Playing: the same input to both builds, the frames compared
+#----------------------------------------------------------------------------
+# play KIND DISPLAY OUT: plays the game in folder $game on DISPLAY (KIND
+# native or wine), writes the frames to OUT/{start,one,clear,eleven}.rgb and
+# OUT/status the exit status after Escape; OUT/log says what happened.
+play() {
+  local kind=$1 display=$2 out=$3 pid window geometry width height left top
+  mkdir -p "$out"
+  export DISPLAY=$display
+  cd "$game"
+  if [ "$kind" == native ]; then
+    SDL_VIDEODRIVER=x11 "$native" 2>"$out/stderr" &
+  else
+    wine tolvane.exe 2>"$out/stderr" &
+  fi
+  pid=$!
+  window=$(timeout 20 xdotool search --sync --name '^Tolvane$' | head -n 1) || { echo "no window" >"$out/log"; return 1; }
+  # The client area: the whole window on the desktop; inside Wine's frame,
+  # centred across and at the bottom.
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  width=$WIDTH height=$HEIGHT
+  left=$(((width - 800) / 2)) top=$((height - 600 - (width - 800) / 2))
+  echo "window $window at $X,$Y, $width x $height, client at +$left+$top" >"$out/log"
+  echo "$X $Y $width $height" >"$out/geometry"
+  cx=$((X + left)) cy=$((Y + top))
+  # still FILE SECONDS: a grab of the client area once two grabs SECONDS
+  # apart agree. A ball slows down for half a minute before its last pixel
+  # of travel, so the balls' frames are grabbed eight seconds apart.
+  grab() { import -window root -crop "800x600+$cx+$cy" -depth 8 "rgb:$1"; }
+  still() {
+    grab "$out/before"
+    for _ in $(seq $((120 / $2))); do
+      sleep "$2"
+      grab "$out/after"
+      if cmp -s "$out/before" "$out/after"; then mv "$out/after" "$out/$1"; return 0; fi
+      mv "$out/after" "$out/before"
+    done
+    echo "the picture was still changing after 120 s ($1)" >>"$out/log"
+    return 1
+  }
+  # at X Y: the pointer moved there, and seen by the game: Wine drops a
+  # motion that a click follows before the program has read it, and the
+  # click then comes where the pointer was before. So the pointer is moved,
+  # and the click waits until the frame has changed, that is until the game
+  # has drawn our pointer at its new place.
+  at() {
+    grab "$out/moving"
+    xdotool mousemove $((cx + $1)) $((cy + $2))
+    for _ in $(seq 200); do
+      sleep 0.05
+      grab "$out/moved"
+      cmp -s "$out/moving" "$out/moved" || return 0
+    done
+    echo "the pointer moved to ($1, $2) was not drawn" >>"$out/log"
+    return 1
+  }
+  at 200 250
+  still start.rgb 1
+  # One ball dropped at (400, 300), left to come to rest.
+  at 400 300
+  xdotool click 1
+  sleep 24
+  still one.rgb 8
+  # A right click clears it.
+  at 200 250
+  xdotool click 3
+  sleep 0.5
+  still clear.rgb 1
+  # Eleven balls. Each click comes in whatever frame the game is in when it
+  # reads it, and the balls collide, so where they come to rest is not the
+  # same from run to run: what is compared is the count.
+  for i in $(seq 0 10); do
+    at $((40 + 36 * i)) 300
+    xdotool click 1
+  done
+  at 600 100
+  sleep 30
+  still eleven.rgb 8
+  xdotool key Escape
+  local status=0
+  timeout 20 tail --pid="$pid" -f /dev/null || { echo "did not end after Escape" >>"$out/log"; return 1; }
+  wait "$pid" || status=$?
+  echo "$status" >"$out/status"
+}
+
+play native "$native_display" "$work/native" &
+native_pid=$!
+pids+=($native_pid)
+(play wine "$wine_display" "$work/wine") && wine_status=0 || wine_status=$?
+wait "$native_pid" && native_status=0 || native_status=$?
+[ "$native_status" == 0 ] || { cat "$work/native/log" >&2; fail "the desktop game's run did not finish"; }
+[ "$wine_status" == 0 ] || { cat "$work/wine/log" >&2; cat "$work/wine/stderr" >&2; fail "the Windows game's run did not finish"; }
+
+read -r wx wy ww wh <"$work/wine/geometry" || true
+# The client area is 800x600 and the whole window is centred on the screen.
+if [[ "$((ww - (ww - 800) / 2 * 2))" == 800 && $((wh - 600)) -gt 0 &&
+      $((2 * wx + ww - 1024)) -ge -1 && $((2 * wx + ww - 1024)) -le 1 &&
+      $((2 * wy + wh - 768)) -ge -1 && $((2 * wy + wh - 768)) -le 1 ]]; then
+  pass "the window \"Tolvane\" is 800x600 inside its frame, centred: $ww x $wh at $wx,$wy"
+else
+  fail "the window is $ww x $wh at $wx,$wy on a 1024x768 screen"
+fi
+
+# same NAME WHAT: the Windows build's frame NAME is the desktop's.
+same() {
+  if [ -f "$work/native/$1.rgb" ] && [ -f "$work/wine/$1.rgb" ] && cmp -s "$work/native/$1.rgb" "$work/wine/$1.rgb"; then
+    pass "$2: the frame is the desktop's, byte for byte"
+  else
+    mkdir -p "$failures_dir"
+    for kind in native wine; do
+      [ -f "$work/$kind/$1.rgb" ] && convert -size 800x600 -depth 8 "rgb:$work/$kind/$1.rgb" "$failures_dir/$1-$kind.png"
+    done
+    local differ
+    differ=$( (cmp -l "$work/native/$1.rgb" "$work/wine/$1.rgb" 2>/dev/null || true) | wc -l)
+    fail "$2: the frame differs from the desktop's in $differ bytes (build-windows/failures/$1-*.png)"
+  fi
+}
+same start "the start frame"
+same one "a ball at rest"
+# The count's corner of the eleven balls' frame: the balls lie on the floor.
+for kind in native wine; do
+  [ -f "$work/$kind/eleven.rgb" ] &&
+    convert -size 800x600 -depth 8 "rgb:$work/$kind/eleven.rgb" -crop 64x48+0+0 -depth 8 "rgb:$work/$kind/count.rgb"
+done
+same count "eleven balls, the count 11 in its corner"
+if [ -f "$work/wine/clear.rgb" ] && cmp -s "$work/wine/start.rgb" "$work/wine/clear.rgb"; then
+  pass "a right click clears the balls: the start frame again"
+else
+  fail "after a right click the frame is not the start frame"
+fi
+if [ -f "$work/wine/one.rgb" ] && ! cmp -s "$work/wine/start.rgb" "$work/wine/one.rgb"; then
+  pass "a click drops a ball"
+else
+  fail "a click changed nothing"
+fi
+[ "$(cat "$work/wine/status" 2>/dev/null)" == 0 ] && pass "Escape ends with status 0" ||
+  fail "after Escape the status is $(cat "$work/wine/status" 2>/dev/null)"
+
+#----------------------------------------------------------------------------
+# Ending: the close button, and a missing image
+#----------------------------------------------------------------------------
+export DISPLAY=$wine_display
+cd "$game"
+wine tolvane.exe 2>"$work/close.stderr" &
+pid=$!
+pids+=($pid)
+if window=$(timeout 20 xdotool search --sync --name '^Tolvane$' | head -n 1); then
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  # Wine's close button, at the right of the caption it draws.
+  xdotool mousemove --window "$window" $((WIDTH - 14)) 11 click 1
+fi
+if timeout 20 tail --pid="$pid" -f /dev/null; then
+  wait "$pid" && status=0 || status=$?
+  [ "$status" == 0 ] && pass "the close button ends with status 0" || fail "after the close button the status is $status"
+else
+  fail "the close button did not end the game"
+fi
+
+broken=$work/Broken
+cp -r "$game" "$broken"
+rm "$broken/images/ball.png"
+want=$(cd "$broken" && SDL_VIDEODRIVER=x11 DISPLAY=$native_display "$native" 2>&1 >/dev/null) || true
+want=${want//"$broken"/"Z:$(echo "$broken" | tr / '\\')"}
+cd "$broken"
+wine tolvane.exe 2>"$work/broken.stderr" &
+pid=$!
+pids+=($pid)
+# The message box: a second window named Tolvane, of a message box's size
+# (Wine makes a few windows of its own that come and go).
+box=
+for _ in $(seq 200); do
+  for window in $(xdotool search --name '^Tolvane$' 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$window" 2>/dev/null)" || continue
+    ((WIDTH >= 150 && WIDTH < 800 && HEIGHT >= 60 && HEIGHT < 400)) && box="$window ($WIDTH x $HEIGHT)"
+  done
+  [ -n "$box" ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -n "$box" ]; then
+  pass "a missing image is shown in a message box: window $box"
+  # Its OK button has the focus: Return closes it.
+  for _ in $(seq 40); do
+    kill -0 "$pid" 2>/dev/null || break
+    xdotool key Return 2>/dev/null || true
+    sleep 0.5
+  done
+else
+  fail "a missing image showed no message box"
+fi
+if timeout 20 tail --pid="$pid" -f /dev/null; then
+  wait "$pid" && status=0 || status=$?
+  got=$(tr -d '\r' <"$work/broken.stderr")
+  [[ "$status" == 1 && "$got" == "$want" ]] && pass "a missing image ends with status 1 and the desktop's line: $got" ||
+    fail "a missing image: status $status, said: $got (the desktop says: $want)"
+else
+  fail "the game did not end once the message box was closed"
+fi
+
+# SDL's main shim would have left these beside the program.
+for dir in "$game" "$broken"; do
+  for file in stdout.txt stderr.txt; do
+    [ ! -e "$dir/$file" ] || fail "$file was left in $(basename "$dir")"
+  done
+done
+
+((failed == 0)) && echo "windows-test: all passed" || echo "windows-test: some FAILED" >&2
+exit "$failed"

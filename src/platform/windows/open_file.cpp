@@ -1,0 +1,63 @@
+// On Windows: opening a file, regular files only, with the C runtime's
+// reasons, which read as the desktop's do ("No such file or directory").
+#include "platform/platform.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace Platform {
+
+namespace {
+
+// What a file is when it is not a regular file, for the one-line message.
+const char* KindOf(unsigned short mode) {
+  if ((mode & _S_IFMT) == _S_IFDIR) return "a directory";
+  if ((mode & _S_IFMT) == _S_IFCHR) return "a device";
+  if ((mode & _S_IFMT) == _S_IFIFO) return "a named pipe";
+  return "not a plain file";
+}
+
+bool Regular(const struct _stat64& info) { return (info.st_mode & _S_IFMT) == _S_IFREG; }
+
+}  // namespace
+
+// Opening a regular file never blocks on Windows; a directory fails to open
+// with "Permission denied", so the kind is asked first, and asked again of
+// what was opened (a device name such as NUL opens as a device).
+SDL_RWops* OpenFile(const std::string& filename) {
+  struct _stat64 info;
+  if (_stat64(filename.c_str(), &info) != 0) {
+    SDL_SetError("%s", std::strerror(errno));
+    return nullptr;
+  }
+  if (!Regular(info)) {
+    SDL_SetError("%s, not a regular file", KindOf(info.st_mode));
+    return nullptr;
+  }
+  const int fd = _open(filename.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0) {
+    SDL_SetError("%s", std::strerror(errno));
+    return nullptr;
+  }
+  if (_fstat64(fd, &info) != 0 || !Regular(info)) {
+    SDL_SetError("%s, not a regular file", KindOf(info.st_mode));
+    _close(fd);
+    return nullptr;
+  }
+  std::FILE* stream = _fdopen(fd, "rb");
+  if (stream == nullptr) {
+    SDL_SetError("%s", std::strerror(errno));
+    _close(fd);
+    return nullptr;
+  }
+  SDL_RWops* file = SDL_RWFromFP(stream, 1);
+  if (file == nullptr) std::fclose(stream);
+  return file;
+}
+
+}  // namespace Platform

@@ -9,14 +9,15 @@
 #
 # DIR keeps the source packages, the unpacked trees and the built prefix.
 # Once PREFIX holds a build made by this very script, nothing is fetched or
-# built again: the stamp is a hash of this file, so a change of the versions'
-# rules or of a library's options rebuilds them all. DIR/prefix/VERSIONS
-# names what was built.
+# built again: the stamp is a hash of this file and of debian-sources.sh, so
+# a change of the versions' rules or of a library's options rebuilds them
+# all. DIR/prefix/VERSIONS names what was built.
 set -euo pipefail
+source "$(dirname "$0")/debian-sources.sh"
 
 dir=$(realpath -m "${1:?usage: scripts/web-libs.sh DIR}")
 prefix=$dir/prefix
-stamp=$(sha256sum "$0" | cut -d' ' -f1)
+stamp=$(cat "$0" "$(dirname "$0")/debian-sources.sh" | sha256sum | cut -d' ' -f1)
 if [[ -f "$prefix/STAMP" && "$(cat "$prefix/STAMP")" == "$stamp" ]]; then
   exit 0
 fi
@@ -27,63 +28,10 @@ jobs=${TOLVANE_JOBS:-2}
 started=$SECONDS
 say() { echo "web-libs: $*"; }
 
-#----------------------------------------------------------------------------
-# Fetching: the machine's own archives, as deb-src, in a private apt state
-#----------------------------------------------------------------------------
-apt_dir=$dir/apt
-mkdir -p "$apt_dir/lists/partial" "$apt_dir/parts" "$apt_dir/cache/archives/partial" "$dir/downloads"
-rm -f "$apt_dir/parts/"*
-for file in /etc/apt/sources.list.d/*.sources; do
-  [[ -e "$file" ]] || continue
-  sed -E 's/^Types:.*\bdeb\b.*$/Types: deb-src/' "$file" > "$apt_dir/parts/$(basename "$file")"
-done
-if [[ -f /etc/apt/sources.list ]]; then
-  sed -nE 's/^deb[[:space:]]+/deb-src /p' /etc/apt/sources.list > "$apt_dir/parts/sources.list"
-fi
-apt_options=(-o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$apt_dir/parts"
-             -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
-             -o "APT::Sandbox::User=root")
-say "reading the archive's source lists"
-apt-get "${apt_options[@]}" -qq update
-
-# The newest version of a source package whose files the archive still
-# serves: an index may name a security update whose files are not reachable
-# from here, and then the version before it is taken.
-fetch() {
-  local package=$1 version
-  local versions
-  versions=$(apt-cache "${apt_options[@]}" showsrc "$package" | sed -n 's/^Version: //p' | sort -u |
-             sort -r -V)
-  [[ -n "$versions" ]] || { echo "web-libs: no source package $package in the archive" >&2; return 1; }
-  for version in $versions; do
-    if (cd "$dir/downloads" && apt-get "${apt_options[@]}" -qq source --download-only "$package=$version" \
-          >/dev/null 2>&1); then
-      echo "$version"
-      return 0
-    fi
-    echo "web-libs: $package $version cannot be downloaded, trying an older one" >&2
-  done
-  echo "web-libs: no version of $package can be downloaded" >&2
-  return 1
-}
-
-declare -A version
-for package in "${packages[@]}"; do
-  version[$package]=$(fetch "$package")
-  say "$package ${version[$package]}"
-done
-
-#----------------------------------------------------------------------------
-# Unpacking, with Debian's patches applied
-#----------------------------------------------------------------------------
-rm -rf "$dir/src" "$prefix"
-mkdir -p "$dir/src" "$prefix"
-declare -A tree
-for package in "${packages[@]}"; do
-  plain=${version[$package]#*:}
-  tree[$package]=$dir/src/$package
-  dpkg-source --no-check -q -x "$dir/downloads/${package}_${plain}.dsc" "${tree[$package]}" >/dev/null
-done
+# Fetched and unpacked anew.
+rm -rf "$prefix"
+mkdir -p "$prefix"
+debian_sources web-libs "$dir" "${packages[@]}"
 
 #----------------------------------------------------------------------------
 # Building, with emscripten

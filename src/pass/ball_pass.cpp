@@ -40,7 +40,7 @@ public:
         auto touching = [&](int k) {
           pass.Place(k, *balls[k]);
           drawer.Ready(k);
-          const BallGrid::Indices found = pass.grid.Touching(k);
+          const BallGrid::Indices found = pass.Touching(k);
           if (k != i) return found;
           // The balls ball i touches must outlive the search for ball i + 1's.
           first.assign(found.begin(), found.end());
@@ -60,7 +60,7 @@ public:
   }
 
 private:
-  PassBalls pass;
+  PassBalls& pass = PassBalls::Shared();
   CollisionChains chains{pass};
   std::vector<int> first;  // what ball i touches, while ball i + 1 is searched
 };
@@ -116,3 +116,7 @@ void BallPass(BallDrawer& drawer, PassThreads threads) {
 void BallPass(BallDrawer& drawer) { BallPass(drawer, PassThreads::kChosen); }
 
 BallPassCounts LastBallPassCounts() { return lastCounts; }
+
+BallPassLists LastBallPassLists() { return PassBalls::Shared().Lists(); }
+
+void UseBallPassLists(PassLists use, double skin) { PassBalls::Use(use, skin); }

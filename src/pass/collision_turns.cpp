@@ -6,6 +6,43 @@
 #include <algorithm>
 #include <limits>
 
+namespace {
+
+PassLists use = PassLists::kChosen;
+double skin = kListSkin;
+
+}  // namespace
+
+PassBalls& PassBalls::Shared() {
+  static PassBalls balls;
+  return balls;
+}
+
+void PassBalls::Use(PassLists newUse, double newSkin) {
+  use = newUse;
+  skin = newSkin;
+}
+
+// Whether this pass over n balls should use the lists. They pay while few
+// balls leave their leashes: a pass that listed more than a third of its
+// balls anew gives them up for the grid; on the grid they are taken up
+// again, all made at once, once at most a quarter of the balls went further
+// than a leash in the last pass. Falling balls stay on the grid, and cost
+// no more than before the lists.
+bool PassBalls::ListsPay(int n) {
+  if (use != PassLists::kChosen) return use == PassLists::kAlways;
+  if (listed) return 3 * lists.Relisted() <= n;
+  if (before.size() != spots.size()) return false;
+  const double leash2 = (skin / 2) * (skin / 2);
+  int far = 0;
+  for (int i = 0; i < n; ++i) {
+    const double dx = static_cast<double>(spots[i].x) - static_cast<double>(before[i].x);
+    const double dy = static_cast<double>(spots[i].y) - static_cast<double>(before[i].y);
+    far += !(dx * dx + dy * dy <= leash2);
+  }
+  return 4 * far <= n;
+}
+
 void PassBalls::Load(const std::vector<Ball*>& balls) {
   spots.clear();
   motions.clear();
@@ -15,7 +52,24 @@ void PassBalls::Load(const std::vector<Ball*>& balls) {
     motions.push_back(ball->Motion());
     masses.push_back(ball->Mass());
   }
-  grid.Build(spots);
+  const int n = static_cast<int>(spots.size());
+  if (lists.Skin() != skin) lists.SetSkin(skin);
+  listed = ListsPay(n);
+  if (!listed) {
+    before = spots;
+    grid.Build(spots);
+    return;
+  }
+  before.clear();
+  // Balls put elsewhere between passes are listed anew where they are, or
+  // all of them at once where many are, or other balls.
+  const int strays = lists.Strays(spots);
+  if (strays < 0 || 4 * strays > n) {
+    lists.Build(spots);
+  } else {
+    lists.Follow(spots);
+  }
+  lists.ForgetRelisted();
 }
 
 void PassBalls::Place(int i, Ball& ball) {
@@ -23,7 +77,11 @@ void PassBalls::Place(int i, Ball& ball) {
   MoveBall(motion);
   BounceOffWalls(motion);
   ball.SetMotion(motion);
-  grid.Move(i, motion.x, motion.y);
+  if (listed) {
+    lists.Move(i, motion.x, motion.y);
+  } else {
+    grid.Move(i, motion.x, motion.y);
+  }
 }
 
 // The next response of ball i among the balls [next, last) below `limit`,

@@ -208,7 +208,7 @@ private:
 
   void Place(int j) {
     pass.Place(j, *(*balls)[j]);
-    const BallGrid::Indices found = pass.grid.Touching(j);
+    const BallGrid::Indices found = pass.Touching(j);
     touched[j % kAhead].assign(found.begin(), found.end());
     // The later balls ball j touches wait for its collisions before moving.
     for (const int* k = std::upper_bound(found.begin(), found.end(), j); k != found.end(); ++k) {
@@ -217,7 +217,7 @@ private:
     searched.store(j + 1, std::memory_order_release);
   }
 
-  PassBalls pass;
+  PassBalls& pass = PassBalls::Shared();
   CollisionChains chains{pass};
   const std::vector<Ball*>* balls = nullptr;
   BallDrawer* drawer = nullptr;

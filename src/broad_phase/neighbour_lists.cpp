@@ -1,0 +1,196 @@
+// The neighbour lists.
+//
+// Touch truncates each offset to whole pixels, so it accepts a pair whose
+// float distance d has |trunc(dx)|^2 + |trunc(dy)|^2 <= r^2, and then
+// d < r + sqrt(2). The lists hold every pair whose anchors lie within
+// r + sqrt(2) + skin of each other (r the pair's own reach), and every ball
+// stays within half a skin of its anchor, or is listed anew where it is: so
+// a pair left out is more than r + sqrt(2) apart, wherever its two balls are
+// in the pass. Anchors are filed in 32-pixel cells, clamped to the border
+// cells as in the grid, for the search that lists a ball anew.
+#include "broad_phase/neighbour_lists.h"
+
+#include "broad_phase/contact_kernel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kCell = 32;
+constexpr int kColumns = 28;  // x from -64 to 832
+constexpr int kRows = 40;     // y from -640 to 640
+constexpr double kFirstX = -64;
+constexpr double kFirstY = -640;
+// A little more than sqrt(2): it covers the rounding of the distances too.
+constexpr double kTruncationSlack = 1.4143;
+
+double D(float v) { return static_cast<double>(v); }
+
+int Clamped(double cell, int count) {
+  if (!(cell > 0)) return 0;  // NaN goes to the first cell too
+  if (cell > count - 1) return count - 1;
+  return static_cast<int>(cell);
+}
+
+int Column(double x) { return Clamped(std::floor((x - kFirstX) / kCell), kColumns); }
+int Row(double y) { return Clamped(std::floor((y - kFirstY) / kCell), kRows); }
+
+}  // namespace
+
+void NeighbourLists::SetSkin(double newSkin) {
+  skin = newSkin;
+  leash2 = (skin / 2) * (skin / 2);
+  lists.clear();  // lists made with another skin are not to be followed
+}
+
+bool NeighbourLists::OffLeash(int index, float x, float y) const {
+  const double dx = D(x) - D(anchorX[index]);
+  const double dy = D(y) - D(anchorY[index]);
+  // NaN is off every leash.
+  return !(dx * dx + dy * dy <= leash2);
+}
+
+// Whether balls i and j belong in each other's lists, by their anchors.
+bool NeighbourLists::Within(int i, int j) const {
+  const double dx = D(anchorX[i]) - D(anchorX[j]);
+  const double dy = D(anchorY[i]) - D(anchorY[j]);
+  const double bound = halves[i] + halves[j] + padding;
+  return dx * dx + dy * dy <= bound * bound;
+}
+
+void NeighbourLists::File(int index) {
+  cellOf[index] = Row(anchorY[index]) * kColumns + Column(anchorX[index]);
+  std::vector<int>& cell = cells[cellOf[index]];
+  slotOf[index] = static_cast<int>(cell.size());
+  cell.push_back(index);
+}
+
+void NeighbourLists::Unfile(int index) {
+  std::vector<int>& cell = cells[cellOf[index]];
+  const int last = cell.back();
+  cell[slotOf[index]] = last;
+  slotOf[last] = slotOf[index];
+  cell.pop_back();
+}
+
+// Every other ball whose anchor is within its pair's bound of ball
+// `index`'s, by increasing index.
+void NeighbourLists::Search(int index, std::vector<int>& out) const {
+  out.clear();
+  const double reach = halves[index] + widestHalf + padding;
+  const double x = anchorX[index], y = anchorY[index];
+  const int left = Column(x - reach), right = Column(x + reach);
+  const int top = Row(y - reach), bottom = Row(y + reach);
+  for (int row = top; row <= bottom; ++row) {
+    for (int column = left; column <= right; ++column) {
+      for (int other : cells[row * kColumns + column]) {
+        if (other != index && Within(index, other)) out.push_back(other);
+      }
+    }
+  }
+  std::sort(out.begin(), out.end());
+}
+
+void NeighbourLists::Build(const std::vector<BallSpot>& spots) {
+  const int n = static_cast<int>(spots.size());
+  padding = kTruncationSlack + skin;
+  anchorX.resize(n);
+  anchorY.resize(n);
+  halves.resize(n);
+  nowX.resize(n);
+  nowY.resize(n);
+  cellOf.resize(n);
+  slotOf.resize(n);
+  cells.resize(kColumns * kRows);
+  for (std::vector<int>& cell : cells) cell.clear();
+  widestHalf = 0;
+  for (int i = 0; i < n; ++i) {
+    anchorX[i] = nowX[i] = spots[i].x;
+    anchorY[i] = nowY[i] = spots[i].y;
+    halves[i] = spots[i].half;
+    widestHalf = std::max(widestHalf, halves[i]);
+    File(i);
+  }
+  lists.resize(n);
+  for (std::vector<int>& list : lists) list.clear();
+  // Ball i's list gets the balls before it as they list themselves, in
+  // increasing order, then its own finds after it.
+  for (int i = 0; i < n; ++i) {
+    Search(i, fresh);
+    for (auto j = std::upper_bound(fresh.begin(), fresh.end(), i); j != fresh.end(); ++j) {
+      lists[i].push_back(*j);
+      lists[*j].push_back(i);
+    }
+  }
+  relisted = 0;
+}
+
+int NeighbourLists::Strays(const std::vector<BallSpot>& spots) const {
+  if (spots.size() != lists.size()) return -1;
+  int strays = 0;
+  for (int i = 0; i < static_cast<int>(spots.size()); ++i) {
+    if (spots[i].half != halves[i]) return -1;
+    strays += OffLeash(i, spots[i].x, spots[i].y);
+  }
+  return strays;
+}
+
+void NeighbourLists::Follow(const std::vector<BallSpot>& spots) {
+  for (int i = 0; i < static_cast<int>(spots.size()); ++i) Move(i, spots[i].x, spots[i].y);
+}
+
+void NeighbourLists::Move(int index, float x, float y) {
+  nowX[index] = x;
+  nowY[index] = y;
+  if (OffLeash(index, x, y)) Relist(index);
+}
+
+// Anchors ball `index` where it is and lists it anew: it leaves the lists
+// of the balls no longer within reach and enters those of the balls now
+// within it, in their order.
+void NeighbourLists::Relist(int index) {
+  ++relisted;
+  Unfile(index);
+  anchorX[index] = nowX[index];
+  anchorY[index] = nowY[index];
+  File(index);
+  Search(index, fresh);
+  const std::vector<int>& old = lists[index];
+  auto a = old.begin();
+  auto b = fresh.begin();
+  while (a != old.end() || b != fresh.end()) {
+    if (b == fresh.end() || (a != old.end() && *a < *b)) {
+      std::vector<int>& list = lists[*a++];
+      list.erase(std::lower_bound(list.begin(), list.end(), index));
+    } else if (a == old.end() || *b < *a) {
+      std::vector<int>& list = lists[*b++];
+      list.insert(std::lower_bound(list.begin(), list.end(), index), index);
+    } else {
+      ++a;
+      ++b;
+    }
+  }
+  lists[index].swap(fresh);
+}
+
+BallGrid::Indices NeighbourLists::Touching(int index) {
+  const std::vector<int>& list = lists[index];
+  const std::size_t m = list.size();
+  if (xs.size() < m) {
+    xs.resize(m);
+    ys.resize(m);
+    hs.resize(m);
+  }
+  if (found.size() < m + kContactOverrun) found.resize(m + kContactOverrun);
+  for (std::size_t k = 0; k < m; ++k) {
+    const int other = list[k];
+    xs[k] = nowX[other];
+    ys[k] = nowY[other];
+    hs[k] = halves[other];
+  }
+  const ContactColumns columns{list.data(), xs.data(), ys.data(), hs.data(), static_cast<int>(m)};
+  const BallSpot probe{nowX[index], nowY[index], halves[index]};
+  int* last = GatherTouching(columns, probe, widestHalf, found.data());
+  return {found.data(), last};
+}

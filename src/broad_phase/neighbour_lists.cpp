@@ -176,21 +176,9 @@ void NeighbourLists::Relist(int index) {
 
 BallGrid::Indices NeighbourLists::Touching(int index) {
   const std::vector<int>& list = lists[index];
-  const std::size_t m = list.size();
-  if (xs.size() < m) {
-    xs.resize(m);
-    ys.resize(m);
-    hs.resize(m);
-  }
-  if (found.size() < m + kContactOverrun) found.resize(m + kContactOverrun);
-  for (std::size_t k = 0; k < m; ++k) {
-    const int other = list[k];
-    xs[k] = nowX[other];
-    ys[k] = nowY[other];
-    hs[k] = halves[other];
-  }
-  const ContactColumns columns{list.data(), xs.data(), ys.data(), hs.data(), static_cast<int>(m)};
+  if (found.size() < list.size()) found.resize(list.size());
   const BallSpot probe{nowX[index], nowY[index], halves[index]};
-  int* last = GatherTouching(columns, probe, widestHalf, found.data());
+  int* last = GatherTouchingListed(list.data(), static_cast<int>(list.size()), nowX.data(), nowY.data(),
+                                   halves.data(), probe, widestHalf, found.data());
   return {found.data(), last};
 }

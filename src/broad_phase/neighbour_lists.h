@@ -68,11 +68,8 @@ private:
   std::vector<int> cellOf, slotOf;
   int relisted = 0;
 
-  // Scratch space: a list being made; the candidates' spots side by side for
-  // the contact kernel; what it finds.
+  // Scratch space: a list being made; what a ball touches.
   std::vector<int> fresh;
-  std::vector<float> xs, ys;
-  std::vector<int> hs;
   std::vector<int> found;
 };
 

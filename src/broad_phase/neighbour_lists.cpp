@@ -102,6 +102,7 @@ void NeighbourLists::Build(const std::vector<BallSpot>& spots) {
   nowY.resize(n);
   cellOf.resize(n);
   slotOf.resize(n);
+  held.assign(n, 0);
   cells.resize(kColumns * kRows);
   for (std::vector<int>& cell : cells) cell.clear();
   widestHalf = 0;
@@ -147,31 +148,48 @@ void NeighbourLists::Move(int index, float x, float y) {
 }
 
 // Anchors ball `index` where it is and lists it anew: it leaves the lists
-// of the balls no longer within reach and enters those of the balls now
-// within it, in their order.
+// of the balls no longer within bound and enters those of the balls now
+// within it, in their order. Most of its neighbours stay: those are kept in
+// their order, and only the few new ones are sorted.
 void NeighbourLists::Relist(int index) {
   ++relisted;
   Unfile(index);
   anchorX[index] = nowX[index];
   anchorY[index] = nowY[index];
   File(index);
-  Search(index, fresh);
-  const std::vector<int>& old = lists[index];
-  auto a = old.begin();
-  auto b = fresh.begin();
-  while (a != old.end() || b != fresh.end()) {
-    if (b == fresh.end() || (a != old.end() && *a < *b)) {
-      std::vector<int>& list = lists[*a++];
-      list.erase(std::lower_bound(list.begin(), list.end(), index));
-    } else if (a == old.end() || *b < *a) {
-      std::vector<int>& list = lists[*b++];
-      list.insert(std::lower_bound(list.begin(), list.end(), index), index);
+  std::vector<int>& list = lists[index];
+  fresh.clear();
+  for (int other : list) {
+    held[other] = 1;
+    if (Within(index, other)) {
+      fresh.push_back(other);
     } else {
-      ++a;
-      ++b;
+      std::vector<int>& theirs = lists[other];
+      theirs.erase(std::lower_bound(theirs.begin(), theirs.end(), index));
     }
   }
-  lists[index].swap(fresh);
+  added.clear();
+  const double reach = halves[index] + widestHalf + padding;
+  const double x = anchorX[index], y = anchorY[index];
+  const int left = Column(x - reach), right = Column(x + reach);
+  const int top = Row(y - reach), bottom = Row(y + reach);
+  held[index] = 1;
+  for (int row = top; row <= bottom; ++row) {
+    for (int column = left; column <= right; ++column) {
+      for (int other : cells[row * kColumns + column]) {
+        if (!held[other] && Within(index, other)) added.push_back(other);
+      }
+    }
+  }
+  held[index] = 0;
+  for (int other : list) held[other] = 0;
+  std::sort(added.begin(), added.end());
+  for (int other : added) {
+    std::vector<int>& theirs = lists[other];
+    theirs.insert(std::lower_bound(theirs.begin(), theirs.end(), index), index);
+  }
+  list.resize(fresh.size() + added.size());
+  std::merge(fresh.begin(), fresh.end(), added.begin(), added.end(), list.begin());
 }
 
 BallGrid::Indices NeighbourLists::Touching(int index) {

@@ -68,8 +68,10 @@ private:
   std::vector<int> cellOf, slotOf;
   int relisted = 0;
 
-  // Scratch space: a list being made; what a ball touches.
-  std::vector<int> fresh;
+  // Scratch space: a list being made, the balls it adds, and one mark per
+  // ball for those on the list before; what a ball touches.
+  std::vector<int> fresh, added;
+  std::vector<unsigned char> held;
   std::vector<int> found;
 };
 

@@ -27,13 +27,15 @@ void PassBalls::Use(PassLists newUse, double newSkin) {
 // balls leave their leashes: a pass that listed more than a third of its
 // balls anew gives them up for the grid; on the grid they are taken up
 // again, all made at once, once at most a quarter of the balls went further
-// than a leash in the last pass. Falling balls stay on the grid, and cost
-// no more than before the lists.
+// than half a leash in the last pass, a pace that would take them off their
+// leashes within two passes. Falling balls stay on the grid, and cost no
+// more than before the lists: even at the top of their arc, where they
+// hardly fall, they still go sideways faster than that.
 bool PassBalls::ListsPay(int n) {
   if (use != PassLists::kChosen) return use == PassLists::kAlways;
   if (listed) return 3 * lists.Relisted() <= n;
   if (before.size() != spots.size()) return false;
-  const double leash2 = (skin / 2) * (skin / 2);
+  const double leash2 = (skin / 4) * (skin / 4);
   int far = 0;
   for (int i = 0; i < n; ++i) {
     const double dx = static_cast<double>(spots[i].x) - static_cast<double>(before[i].x);

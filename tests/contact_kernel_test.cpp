@@ -190,7 +190,7 @@ TEST(ContactKernelListed, AcceptsExactlyWhatTouchAcceptsOfTheBallsNamed) {
     std::vector<int> expected;
     for (int k : ByTouch(c.probe, c.others)) expected.push_back(3 * k + 1);
     ASSERT_EQ(static_cast<int>(expected.size()), c.hits) << "the case is not on its edge";
-    std::vector<int> out(ids.size(), -1);
+    std::vector<int> out(ids.size() + kContactOverrun, -1);
     int* end = GatherTouchingListed(ids.data(), n, xs.data(), ys.data(), halves.data(), c.probe, widest,
                                     out.data());
     EXPECT_EQ(std::vector<int>(out.data(), end), expected);

@@ -203,6 +203,25 @@ int* GatherTouchingListed(const int* ids, int count, const float* xs, const floa
   }
 #ifdef __SSE2__
   return GatherFourListed(ids, count, xs, ys, halves, probe, out);
+#elif defined(__wasm_simd128__)
+  // Copied side by side a block at a time for the four-wide kernel, which
+  // in WebAssembly has no cheap way to fetch scattered lanes.
+  constexpr int kBlock = 64;
+  int blockIds[kBlock], blockHalves[kBlock];
+  float blockXs[kBlock], blockYs[kBlock];
+  for (int k = 0; k < count; k += kBlock) {
+    const int m = count - k < kBlock ? count - k : kBlock;
+    for (int q = 0; q < m; ++q) {
+      const int id = ids[k + q];
+      blockIds[q] = id;
+      blockXs[q] = xs[id];
+      blockYs[q] = ys[id];
+      blockHalves[q] = halves[id];
+    }
+    const ContactColumns columns{blockIds, blockXs, blockYs, blockHalves, m};
+    out = GatherOne(columns, probe, m / 4 * 4, GatherWholeFoursWasm(columns, probe, out));
+  }
+  return out;
 #endif
   const double px = static_cast<double>(probe.x);
   const double py = static_cast<double>(probe.y);

@@ -194,7 +194,7 @@ void NeighbourLists::Relist(int index) {
 
 BallGrid::Indices NeighbourLists::Touching(int index) {
   const std::vector<int>& list = lists[index];
-  if (found.size() < list.size()) found.resize(list.size());
+  if (found.size() < list.size() + kContactOverrun) found.resize(list.size() + kContactOverrun);
   const BallSpot probe{nowX[index], nowY[index], halves[index]};
   int* last = GatherTouchingListed(list.data(), static_cast<int>(list.size()), nowX.data(), nowY.data(),
                                    halves.data(), probe, widestHalf, found.data());

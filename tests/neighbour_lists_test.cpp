@@ -183,9 +183,11 @@ TEST(NeighbourLists, ABallOffItsLeashIsListedAnewAtOnce) {
   EXPECT_TRUE(FindAsTouch(lists, spots));
 }
 
-// What the lists take from the pass as balls they do not hold: another
-// number of balls or another half; and a count of those off their leashes.
-TEST(NeighbourLists, StraysCountsBallsOffTheirLeashesAndRejectsOtherBalls) {
+// What the lists take from the pass as balls they do not hold: fewer balls
+// or another half; a count of those off their leashes, new balls left out;
+// and new balls, listed where they are, on the lists of the balls they may
+// touch, the newest touching the oldest.
+TEST(NeighbourLists, StraysCountsBallsOffTheirLeashesAndFollowListsNewBalls) {
   NeighbourLists lists;
   lists.SetSkin(8);
   std::vector<BallSpot> spots = {{100, 300, 15}, {200, 300, 15}, {300, 300, 15}};
@@ -195,9 +197,14 @@ TEST(NeighbourLists, StraysCountsBallsOffTheirLeashesAndRejectsOtherBalls) {
   spots[1].y += 4.01f;  // just off it
   spots[2].x = kNaN;
   EXPECT_EQ(lists.Strays(spots), 2);
-  spots.push_back({400, 300, 15});
-  EXPECT_EQ(lists.Strays(spots), -1);
-  spots.pop_back();
+  spots.push_back({110, 310, 45});  // new, on ball 0, and wider than any
+  spots.push_back({205, 290, 15});  // new, on ball 1
+  EXPECT_EQ(lists.Strays(spots), 2);
+  lists.Follow(spots);
+  EXPECT_TRUE(FindAsTouch(lists, spots));
+  EXPECT_EQ(lists.Touching(0).size(), 1u);
+  EXPECT_EQ(lists.Touching(1).size(), 1u);
+  EXPECT_EQ(lists.Strays(std::vector<BallSpot>(spots.begin(), spots.end() - 1)), -1);
   spots[2] = {300, 300, 45};
   EXPECT_EQ(lists.Strays(spots), -1);
 }

@@ -128,9 +128,9 @@ void NeighbourLists::Build(const std::vector<BallSpot>& spots) {
 }
 
 int NeighbourLists::Strays(const std::vector<BallSpot>& spots) const {
-  if (spots.size() != lists.size()) return -1;
+  if (spots.size() < lists.size()) return -1;
   int strays = 0;
-  for (int i = 0; i < static_cast<int>(spots.size()); ++i) {
+  for (int i = 0; i < static_cast<int>(lists.size()); ++i) {
     if (spots[i].half != halves[i]) return -1;
     strays += OffLeash(i, spots[i].x, spots[i].y);
   }
@@ -138,7 +138,28 @@ int NeighbourLists::Strays(const std::vector<BallSpot>& spots) const {
 }
 
 void NeighbourLists::Follow(const std::vector<BallSpot>& spots) {
-  for (int i = 0; i < static_cast<int>(spots.size()); ++i) Move(i, spots[i].x, spots[i].y);
+  const int listed = static_cast<int>(lists.size());
+  for (int i = 0; i < listed; ++i) Move(i, spots[i].x, spots[i].y);
+  for (std::size_t i = listed; i < spots.size(); ++i) Add(spots[i]);
+}
+
+// A new ball, after every other: listed where it is, and put on the lists
+// of the balls within bound. A wider half than any before widens every later
+// search, which is all a wider reach needs.
+void NeighbourLists::Add(const BallSpot& spot) {
+  const int index = static_cast<int>(lists.size());
+  anchorX.push_back(spot.x);
+  anchorY.push_back(spot.y);
+  nowX.push_back(spot.x);
+  nowY.push_back(spot.y);
+  halves.push_back(spot.half);
+  widestHalf = std::max(widestHalf, spot.half);
+  cellOf.push_back(0);
+  slotOf.push_back(0);
+  held.push_back(0);
+  lists.emplace_back();
+  File(index);
+  Relist(index);
 }
 
 void NeighbourLists::Move(int index, float x, float y) {

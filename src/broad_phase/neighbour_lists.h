@@ -22,11 +22,12 @@ public:
 
   // Lists every ball anew, each anchored where it is; ball i is spots[i].
   void Build(const std::vector<BallSpot>& spots);
-  // How many of `spots` lie off their leashes, or -1 where the balls are not
-  // those listed: another number of them, or another half.
+  // How many of the balls listed lie off their leashes where `spots` puts
+  // them, or -1 where these are not the balls listed: fewer of them, or
+  // another half. Balls after those listed are new, and not counted.
   int Strays(const std::vector<BallSpot>& spots) const;
   // Puts every ball where `spots` says (balls that Strays does not reject),
-  // listing anew those off their leashes.
+  // listing anew those off their leashes, and lists the new balls.
   void Follow(const std::vector<BallSpot>& spots);
   // Ball `index` has moved to (x, y); it is listed anew if that is off its
   // leash.
@@ -46,6 +47,7 @@ private:
   bool OffLeash(int index, float x, float y) const;
   bool Within(int i, int j) const;
   void Relist(int index);
+  void Add(const BallSpot& spot);
   void Search(int index, std::vector<int>& out) const;
   void File(int index);
   void Unfile(int index);

@@ -56,16 +56,20 @@ void PassBalls::Load(const std::vector<Ball*>& balls) {
   }
   const int n = static_cast<int>(spots.size());
   if (lists.Skin() != skin) lists.SetSkin(skin);
+  const bool wasListed = listed;
   listed = ListsPay(n);
+  // Balls put elsewhere between passes are listed anew where they are, and
+  // new balls listed. Lists taken up from the grid, or of other balls, are
+  // made anew; where more than a quarter of the balls were put elsewhere
+  // (a scene put back), the pass goes to the grid, unless told not to.
+  const int strays = wasListed && listed ? lists.Strays(spots) : -1;
+  if (listed && strays >= 0 && 4 * strays > n && use == PassLists::kChosen) listed = false;
   if (!listed) {
     before = spots;
     grid.Build(spots);
     return;
   }
   before.clear();
-  // Balls put elsewhere between passes are listed anew where they are, or
-  // all of them at once where many are, or other balls.
-  const int strays = lists.Strays(spots);
   if (strays < 0 || 4 * strays > n) {
     lists.Build(spots);
   } else {

@@ -51,7 +51,7 @@ struct PassBalls {
   // How the lists went in the last pass.
   BallPassLists Lists() const { return BallPassLists{listed, listed ? lists.Relisted() : 0}; }
 
-  // Which to use, and the lists' skin; for tests and the benchmark.
+  // Which to use, and the lists' skin; for tests.
   static void Use(PassLists use, double skin);
 
 private:

@@ -32,7 +32,7 @@ namespace {
 class OneThreadPass {
 public:
   void Run(const std::vector<Ball*>& balls, BallDrawer& drawer, BallPassCounts& counts) {
-    pass.Load(balls);
+    pass.Load(balls, PassThreads::kOne);
     drawer.Begin(balls, PassThreads::kOne);
     const int n = static_cast<int>(balls.size());
     try {
@@ -100,6 +100,9 @@ void ChosenPass(const std::vector<Ball*>& balls, BallDrawer& drawer) {
 void BallPass(BallDrawer& drawer, PassThreads threads) {
   const std::vector<Ball*>& balls = Ball::vBall;
   lastCounts = BallPassCounts{0, 0, 0, 0};
+  // Timed whole, with the drawing it waits for, for the choice between the
+  // lists and the grid, whichever way its threads were chosen.
+  const auto start = std::chrono::steady_clock::now();
   switch (threads) {
     case PassThreads::kChosen:
       ChosenPass(balls, drawer);
@@ -111,6 +114,7 @@ void BallPass(BallDrawer& drawer, PassThreads threads) {
       RunOnTwoThreads(balls, drawer);
       break;
   }
+  PassBalls::Shared().Took(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 
 void BallPass(BallDrawer& drawer) { BallPass(drawer, PassThreads::kChosen); }

@@ -45,7 +45,7 @@ bool PassBalls::ListsPay(int n) {
   return 4 * far <= n;
 }
 
-void PassBalls::Load(const std::vector<Ball*>& balls) {
+void PassBalls::Load(const std::vector<Ball*>& balls, PassThreads threads) {
   spots.clear();
   motions.clear();
   masses.clear();
@@ -57,7 +57,15 @@ void PassBalls::Load(const std::vector<Ball*>& balls) {
   const int n = static_cast<int>(spots.size());
   if (lists.Skin() != skin) lists.SetSkin(skin);
   const bool wasListed = listed;
-  listed = ListsPay(n);
+  twoThreads = threads == PassThreads::kTwo;
+  // A clear ends the scene the times were of.
+  if (n == 0) {
+    for (ListsChooser& times : chooser) times.Forget();
+  }
+  // Where the lists pay by how far the balls go, they are used only while
+  // they are also the faster on the clock.
+  listed = ListsPay(n) && (use != PassLists::kChosen || chooser[twoThreads].Lists());
+  built = false;
   // Balls put elsewhere between passes are listed anew where they are, and
   // new balls listed. Lists taken up from the grid, or of other balls, are
   // made anew; where more than a quarter of the balls were put elsewhere
@@ -72,6 +80,7 @@ void PassBalls::Load(const std::vector<Ball*>& balls) {
   before.clear();
   if (strays < 0 || 4 * strays > n) {
     lists.Build(spots);
+    built = true;
   } else {
     lists.Follow(spots);
   }

@@ -16,6 +16,7 @@
 #include "ball.h"
 #include "broad_phase/ball_grid.h"
 #include "broad_phase/neighbour_lists.h"
+#include "pass/pass_chooser.h"
 #include "pass/pass_threads.h"
 
 #include <algorithm>
@@ -37,10 +38,10 @@ struct PassBalls {
 
   static PassBalls& Shared();
 
-  // Copies the balls' motions, and chooses where this pass finds what each
-  // ball touches: the grid, which files them where they are, or the lists,
-  // which follow them there.
-  void Load(const std::vector<Ball*>& balls);
+  // Copies the balls' motions, and chooses where this pass, run on
+  // `threads` (kOne or kTwo), finds what each ball touches: the grid, which
+  // files them where they are, or the lists, which follow them there.
+  void Load(const std::vector<Ball*>& balls, PassThreads threads);
   // Ball i moves and meets the walls, and is then in its place for the
   // frame: its own Ball has its place, and the grid or the lists follow it.
   void Place(int i, Ball& ball);
@@ -51,6 +52,10 @@ struct PassBalls {
   // How the lists went in the last pass.
   BallPassLists Lists() const { return BallPassLists{listed, listed ? lists.Relisted() : 0}; }
 
+  // What the pass last loaded took, with its drawing: for the choice
+  // between the lists and the grid.
+  void Took(double seconds) { chooser[twoThreads].Took(seconds, listed, built); }
+
   // Which to use, and the lists' skin; for tests.
   static void Use(PassLists use, double skin);
 
@@ -60,6 +65,10 @@ private:
   BallGrid grid;
   NeighbourLists lists;
   bool listed = false;  // this pass uses the lists
+  bool built = false;   // and made them all anew
+  // Times the lists against the grid, for each number of threads.
+  ListsChooser chooser[2];
+  bool twoThreads = false;  // this pass runs on two
   // Where the balls were when the last pass on the grid began.
   std::vector<BallSpot> before;
 };

@@ -69,7 +69,7 @@ public:
     balls = &list;
     drawer = &to;
     n = static_cast<int>(list.size());
-    pass.Load(list);
+    pass.Load(list, PassThreads::kTwo);
     lastToucher.assign(list.size(), -1);
     searched.store(0, std::memory_order_relaxed);
     collided.store(0, std::memory_order_relaxed);

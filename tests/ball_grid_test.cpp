@@ -208,8 +208,9 @@ const ListsCase kLists[] = {
 void PrintTo(const ListsCase& c, std::ostream* out) { *out << c.name; }
 
 // Whether the passes used the lists as asked: every pass, none, or, left to
-// choose over scenes of falling and heaped balls, some of them and not all.
-void ExpectListsUsedAsAsked(const ListsCase& lists, const TwoWorlds& worlds, int frames) {
+// choose over scenes of falling and heaped balls, some of them and not all
+// on one thread, and none on two, where the pass keeps to the grid.
+void ExpectListsUsedAsAsked(const ListsCase& lists, PassThreads way, const TwoWorlds& worlds, int frames) {
   switch (lists.use) {
     case PassLists::kAlways:
       EXPECT_EQ(worlds.ListedPasses(), frames);
@@ -218,8 +219,12 @@ void ExpectListsUsedAsAsked(const ListsCase& lists, const TwoWorlds& worlds, int
       EXPECT_EQ(worlds.ListedPasses(), 0);
       break;
     case PassLists::kChosen:
-      EXPECT_GT(worlds.ListedPasses(), 0);
-      EXPECT_LT(worlds.ListedPasses(), frames);
+      if (way == PassThreads::kTwo) {
+        EXPECT_EQ(worlds.ListedPasses(), 0);
+      } else {
+        EXPECT_GT(worlds.ListedPasses(), 0);
+        EXPECT_LT(worlds.ListedPasses(), frames);
+      }
       break;
   }
 }
@@ -287,7 +292,7 @@ TEST_P(BroadPhase, GridPassMatchesAllPairsEveryFrame) {
     ASSERT_TRUE(worlds.Frame(frame));
   }
   ExpectEveryPassRanAsAsked(way, worlds, painter, frames);
-  ExpectListsUsedAsAsked(std::get<2>(GetParam()), worlds, frames);
+  ExpectListsUsedAsAsked(std::get<2>(GetParam()), way.pass, worlds, frames);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -59,12 +59,15 @@ void PassBalls::Load(const std::vector<Ball*>& balls, PassThreads threads) {
   const bool wasListed = listed;
   twoThreads = threads == PassThreads::kTwo;
   // A clear ends the scene the times were of.
-  if (n == 0) {
-    for (ListsChooser& times : chooser) times.Forget();
-  }
-  // Where the lists pay by how far the balls go, they are used only while
-  // they are also the faster on the clock.
-  listed = ListsPay(n) && (use != PassLists::kChosen || chooser[twoThreads].Lists());
+  if (n == 0) chooser.Forget();
+  // Where the lists pay by how far the balls go, a pass on one thread uses
+  // them only while they are also the faster on the clock. A pass on two
+  // keeps to the grid: there its leading thread, which places the balls
+  // and finds what each touches, sets the pace, and listing hundreds of
+  // balls anew, each on the lists of a hundred neighbours scattered through
+  // memory, slows it more than the shorter search speeds it.
+  const bool chosen = !twoThreads && chooser.Lists();
+  listed = ListsPay(n) && (use != PassLists::kChosen || chosen);
   built = false;
   // Balls put elsewhere between passes are listed anew where they are, and
   // new balls listed. Lists taken up from the grid, or of other balls, are

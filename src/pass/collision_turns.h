@@ -53,8 +53,10 @@ struct PassBalls {
   BallPassLists Lists() const { return BallPassLists{listed, listed ? lists.Relisted() : 0}; }
 
   // What the pass last loaded took, with its drawing: for the choice
-  // between the lists and the grid.
-  void Took(double seconds) { chooser[twoThreads].Took(seconds, listed, built); }
+  // between the lists and the grid on one thread.
+  void Took(double seconds) {
+    if (!twoThreads) chooser.Took(seconds, listed, built);
+  }
 
   // Which to use, and the lists' skin; for tests.
   static void Use(PassLists use, double skin);
@@ -66,8 +68,8 @@ private:
   NeighbourLists lists;
   bool listed = false;  // this pass uses the lists
   bool built = false;   // and made them all anew
-  // Times the lists against the grid, for each number of threads.
-  ListsChooser chooser[2];
+  // Times the lists against the grid on one thread.
+  ListsChooser chooser;
   bool twoThreads = false;  // this pass runs on two
   // Where the balls were when the last pass on the grid began.
   std::vector<BallSpot> before;

@@ -57,8 +57,7 @@ private:
 
 // Chooses, pass by pass, whether a pass finds what each ball touches in the
 // neighbour lists or in the grid, by what each took lately, the same way as
-// PassChooser chooses threads; one for each number of threads, since what
-// the lists save on one the leading thread of two can lose.
+// PassChooser chooses threads.
 //
 // Both give the same floats. The lists search less but cost more to keep
 // where balls leave their leashes by the hundred, as in a fresh heap, and

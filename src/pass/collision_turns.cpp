@@ -66,7 +66,11 @@ void PassBalls::Load(const std::vector<Ball*>& balls, PassThreads threads) {
   // and finds what each touches, sets the pace, and listing hundreds of
   // balls anew, each on the lists of a hundred neighbours scattered through
   // memory, slows it more than the shorter search speeds it.
-  const bool chosen = !twoThreads && chooser.Lists();
+  // The first passes on one thread after passes on two keep to the grid
+  // too, uncounted: the pass chooser's retry of one thread must not pay for
+  // making every list anew, which costs several passes' time.
+  oneThreadRun = twoThreads ? 0 : std::min(oneThreadRun + 1, PassChooser::kRetryPasses + 1);
+  const bool chosen = oneThreadRun > PassChooser::kRetryPasses && chooser.Lists();
   listed = ListsPay(n) && (use != PassLists::kChosen || chosen);
   built = false;
   // Balls put elsewhere between passes are listed anew where they are, and

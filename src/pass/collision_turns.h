@@ -71,6 +71,8 @@ private:
   // Times the lists against the grid on one thread.
   ListsChooser chooser;
   bool twoThreads = false;  // this pass runs on two
+  // Passes on one thread in a row, up to kRetryPasses of the pass chooser.
+  int oneThreadRun = 0;
   // Where the balls were when the last pass on the grid began.
   std::vector<BallSpot> before;
 };

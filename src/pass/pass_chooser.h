@@ -70,7 +70,8 @@ class ListsChooser {
 public:
   // Every round of this many counted passes ends with kRetryPasses of the
   // way not in favour.
-  static constexpr int kRetryEvery = 64;
+  // Rarely: a retry of the lists from the grid makes every list anew.
+  static constexpr int kRetryEvery = 256;
   static constexpr int kRetryPasses = 2;
 
   // Whether the next pass is to use the lists.

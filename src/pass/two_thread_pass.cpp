@@ -223,11 +223,14 @@ private:
   BallDrawer* drawer = nullptr;
   int n = 0;
   bool drawsOnBoth = false;  // whether the second thread may draw too
-  int handed = 0;            // balls handed to the drawer so far, under `drawing`
+  // The members above are read in every response and written only
+  // between passes; what either thread writes during one is kept off their
+  // line.
+  alignas(64) int handed = 0;  // balls handed to the drawer so far, under `drawing`
 
   // The second thread's own: for each ball, the last earlier ball found to
   // touch it, or -1; how many balls waited on such a ball, and how many not.
-  std::vector<int> lastToucher;
+  alignas(64) std::vector<int> lastToucher;
   int waited = 0, unhindered = 0;
   std::exception_ptr failure;
 

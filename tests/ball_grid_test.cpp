@@ -93,6 +93,7 @@ public:
     taken.alone += counts.alone;
     taken.waited += counts.waited;
     taken.unhindered += counts.unhindered;
+    listedPasses += LastBallPassLists().listed;
     ballsPassed += static_cast<long>(Ball::vBall.size());
     Swap();
     AllPairsPass();
@@ -123,12 +124,15 @@ public:
   // balls they passed over.
   BallPassCounts Taken() const { return taken; }
   long BallsPassed() const { return ballsPassed; }
+  // How many of the passes so far used the neighbour lists.
+  int ListedPasses() const { return listedPasses; }
 
 private:
   void Swap() { std::swap(Ball::vBall, other); }
 
   BallPassCounts taken{0, 0, 0, 0};
   long ballsPassed = 0;
+  int listedPasses = 0;
 
   BallDrawer& drawer;
   const PassThreads way;
@@ -184,10 +188,58 @@ private:
 
 void PrintTo(const ThreadsCase& c, std::ostream* out) { *out << c.name; }
 
-class BroadPhase : public ::testing::TestWithParam<std::tuple<SceneCase, ThreadsCase>> {
+// Where the passes find what each ball touches: as the pass chooses, always
+// in the neighbour lists (with the pass's skin, with one of a pixel, where
+// nearly every ball is listed anew every frame, and with none, where every
+// ball that moves is), or always in the grid.
+struct ListsCase {
+  const char* name;
+  PassLists use;
+  double skin;
+};
+const ListsCase kLists[] = {
+    {"chosen", PassLists::kChosen, kListSkin},
+    {"lists", PassLists::kAlways, kListSkin},
+    {"lists_skin_1", PassLists::kAlways, 1},
+    {"lists_skin_0", PassLists::kAlways, 0},
+    {"grid", PassLists::kNever, kListSkin},
+};
+
+void PrintTo(const ListsCase& c, std::ostream* out) { *out << c.name; }
+
+// Whether the passes used the lists as asked: every pass, none, or, left to
+// choose over scenes of falling and heaped balls, some of them and not all
+// on one thread, and none on two, where the pass keeps to the grid.
+void ExpectListsUsedAsAsked(const ListsCase& lists, PassThreads way, const TwoWorlds& worlds, int frames) {
+  switch (lists.use) {
+    case PassLists::kAlways:
+      EXPECT_EQ(worlds.ListedPasses(), frames);
+      break;
+    case PassLists::kNever:
+      EXPECT_EQ(worlds.ListedPasses(), 0);
+      break;
+    case PassLists::kChosen:
+      if (way == PassThreads::kTwo) {
+        EXPECT_EQ(worlds.ListedPasses(), 0);
+      } else {
+        EXPECT_GT(worlds.ListedPasses(), 0);
+        EXPECT_LT(worlds.ListedPasses(), frames);
+      }
+      break;
+  }
+}
+
+class BroadPhase : public ::testing::TestWithParam<std::tuple<SceneCase, ThreadsCase, ListsCase>> {
 protected:
-  void SetUp() override { AssumeHardwareThreads(std::get<1>(GetParam()).hardwareThreads); }
-  void TearDown() override { AssumeHardwareThreads(0); }
+  void SetUp() override {
+    AssumeHardwareThreads(std::get<1>(GetParam()).hardwareThreads);
+    const ListsCase& lists = std::get<2>(GetParam());
+    UseBallPassLists(lists.use, lists.skin);
+  }
+  void TearDown() override {
+    AssumeHardwareThreads(0);
+    UseBallPassLists(PassLists::kChosen, kListSkin);
+  }
 };
 
 // Whether every pass so far ran the way asked: its threads, and a thread
@@ -240,6 +292,7 @@ TEST_P(BroadPhase, GridPassMatchesAllPairsEveryFrame) {
     ASSERT_TRUE(worlds.Frame(frame));
   }
   ExpectEveryPassRanAsAsked(way, worlds, painter, frames);
+  ExpectListsUsedAsAsked(std::get<2>(GetParam()), way.pass, worlds, frames);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -248,9 +301,10 @@ INSTANTIATE_TEST_SUITE_P(
                                          SceneCase{"tall_image", 5u, 90},
                                          // Taller than 4096: the contact test's float path.
                                          SceneCase{"towering_image", 9u, 4200}),
-                       ::testing::ValuesIn(kWays)),
+                       ::testing::ValuesIn(kWays), ::testing::ValuesIn(kLists)),
     [](const auto& info) {
-      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name + "_" +
+             std::get<2>(info.param).name;
     });
 
 class BroadPhaseOrder : public ::testing::TestWithParam<ThreadsCase> {

@@ -168,6 +168,35 @@ INSTANTIATE_TEST_SUITE_P(Widths, ContactKernel,
                            return std::to_string(Lanes(info.param)) + "Wide";
                          });
 
+// The kernel for lists of balls scattered through the arrays: every case
+// above, its balls at every third slot of arrays that hold decoys on the
+// probe itself between them, which must not be read.
+TEST(ContactKernelListed, AcceptsExactlyWhatTouchAcceptsOfTheBallsNamed) {
+  for (const KernelCase& c : kKernelCases) {
+    SCOPED_TRACE(c.name);
+    const int n = static_cast<int>(c.others.size());
+    std::vector<float> xs(3 * n + 1, c.probe.x), ys(3 * n + 1, c.probe.y);
+    std::vector<int> halves(3 * n + 1, c.probe.half);
+    std::vector<int> ids;
+    int widest = c.probe.half;
+    for (int k = 0; k < n; ++k) {
+      const int slot = 3 * k + 1;
+      ids.push_back(slot);
+      xs[slot] = c.others[k].x;
+      ys[slot] = c.others[k].y;
+      halves[slot] = c.others[k].half;
+      widest = std::max(widest, c.others[k].half);
+    }
+    std::vector<int> expected;
+    for (int k : ByTouch(c.probe, c.others)) expected.push_back(3 * k + 1);
+    ASSERT_EQ(static_cast<int>(expected.size()), c.hits) << "the case is not on its edge";
+    std::vector<int> out(ids.size() + kContactOverrun, -1);
+    int* end = GatherTouchingListed(ids.data(), n, xs.data(), ys.data(), halves.data(), c.probe, widest,
+                                    out.data());
+    EXPECT_EQ(std::vector<int>(out.data(), end), expected);
+  }
+}
+
 // Balls a hair either side of every cell border around one ball, and on it:
 // the grid must find every one Touch accepts, wherever it is filed.
 TEST(BallGridContact, BallsStraddlingCellBordersAreFoundAsTouchFindsThem) {

@@ -231,4 +231,100 @@ TEST(ChooserOnOneThread, NeverTakesTwo) {
   AssumeHardwareThreads(0);
 }
 
+// The lists chooser driven by made-up times, as the pass drives it: a pass
+// on the lists after one on the grid makes them all anew, which costs it
+// far more than either way's pass; `sentToGrid` passes run on the grid
+// whatever was asked, as the lists' own policy may send them.
+using ListsTimes = std::function<double(bool lists, int pass)>;
+constexpr double kBuildCost = 0.05;
+
+std::vector<bool> ListsChoices(ListsChooser& chooser, const ListsTimes& times, int passes, int first = 0,
+                               const std::function<bool(int pass)>& sentToGrid = nullptr) {
+  std::vector<bool> ways;
+  bool lastListed = false;
+  for (int pass = first; pass < first + passes; ++pass) {
+    const bool listed = chooser.Lists() && !(sentToGrid && sentToGrid(pass));
+    const bool built = listed && !lastListed;
+    chooser.Took(times(listed, pass) + (built ? kBuildCost : 0), listed, built);
+    ways.push_back(listed);
+    lastListed = listed;
+  }
+  return ways;
+}
+
+constexpr int kListsRound = ListsChooser::kRetryEvery;
+constexpr int kListsRetry = ListsChooser::kRetryPasses;
+
+TEST(ListsChooser, KeepsToTheFasterWayNotCountingThePassesThatMakeTheLists) {
+  constexpr int kRounds = 6;
+  constexpr int kPasses = 3 + kRounds * kListsRound;
+  for (const bool listsFaster : {true, false}) {
+    SCOPED_TRACE(listsFaster ? "lists faster" : "grid faster");
+    ListsChooser chooser;
+    const auto times = [&](bool lists, int) { return lists == listsFaster ? 0.007 : 0.010; };
+    const std::vector<bool> ways = ListsChoices(chooser, times, kPasses);
+    // The grid is timed first, then the lists: the pass that makes them is
+    // left out, and the next, which only follows them, is timed.
+    EXPECT_FALSE(ways[0]);
+    EXPECT_TRUE(ways[1]);
+    EXPECT_TRUE(ways[2]);
+    if (listsFaster) {
+      // Each retry of the grid costs the lists one pass that makes them anew,
+      // and no more.
+      EXPECT_GE(Count(ways, false, 3), kListsRetry * (kRounds - 1));
+      EXPECT_LE(Count(ways, false, 3), kListsRetry * kRounds);
+    } else {
+      // Each retry of the lists is the pass that makes them and two timed.
+      EXPECT_GE(Count(ways, true, 3), (kListsRetry + 1) * (kRounds - 1));
+      EXPECT_LE(Count(ways, true, 3), (kListsRetry + 1) * kRounds);
+    }
+  }
+}
+
+TEST(ListsChooser, FollowsTheSceneWhenTheFasterWayChanges) {
+  // The lists gain in a settled heap, then lose once it is stirred up.
+  constexpr int kChange = 3 * kListsRound + 11;
+  const auto times = [](bool lists, int pass) {
+    if (pass < kChange) return lists ? 0.008 : 0.012;
+    return lists ? 0.016 : 0.011;
+  };
+  ListsChooser chooser;
+  const std::vector<bool> before = ListsChoices(chooser, times, kChange);
+  EXPECT_LE(Count(before, false, 3), kListsRetry * (kChange / kListsRound + 1));
+  const std::vector<bool> after = ListsChoices(chooser, times, 4 * kListsRound, kChange);
+  // Noticed at the next retry at the latest; after that, lists only as a
+  // retry.
+  EXPECT_LE(Count(after, true), kListsRound + 3 * (kListsRetry + 1));
+  EXPECT_LE(Count(after, true, 2 * kListsRound), 2 * (kListsRetry + 1));
+}
+
+TEST(ListsChooser, PassesSentToTheGridAreNoMeasureOfEither) {
+  // The lists are faster, but from pass 20 to 79 every pass is sent to the
+  // grid, and those passes are oddly fast, as a scene put back can be.
+  const auto times = [](bool lists, int pass) {
+    if (!lists && pass >= 20 && pass < 80) return 0.001;
+    return lists ? 0.007 : 0.010;
+  };
+  const auto sent = [](int pass) { return pass >= 20 && pass < 80; };
+  ListsChooser chooser;
+  const std::vector<bool> ways = ListsChoices(chooser, times, 100, 0, sent);
+  // Still asked for in every pass sent elsewhere, the lists are back from
+  // the first pass allowed them, and stay.
+  EXPECT_TRUE(chooser.Lists());
+  EXPECT_EQ(Count(ways, true, 80), 20);
+  // The trial in a pass sent to the grid waits for the lists as well.
+  ListsChooser waiting;
+  const std::vector<bool> early = ListsChoices(waiting, times, 30, 0, [](int pass) { return pass >= 1 && pass < 20; });
+  EXPECT_EQ(Count(early, true), 30 - 20);
+}
+
+TEST(ListsChooser, ForgettingTimesTheGridFirstAgain) {
+  ListsChooser chooser;
+  const auto gridSlow = [](bool lists, int) { return lists ? 0.001 : 0.100; };
+  ListsChoices(chooser, gridSlow, 10);
+  ASSERT_TRUE(chooser.Lists());
+  chooser.Forget();
+  EXPECT_FALSE(chooser.Lists());
+}
+
 }  // namespace

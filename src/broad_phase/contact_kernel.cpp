@@ -6,6 +6,8 @@
 // every r fits in kSquareTestReach: a capped magnitude still fails the test.
 #include "broad_phase/contact_kernel.h"
 
+#include <cmath>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -28,6 +30,16 @@ int* GatherOne(const ContactColumns& columns, const BallSpot& probe, int k, int*
   return out;
 }
 
+// trunc(offset), as Touch takes it, where its magnitude is below 32767, and
+// 32767 otherwise (NaN included): past every reach up to kSquareTestReach,
+// as a miss of Touch is, and small enough that a sum of two squares fits an
+// int. The select, not the cast, takes the out-of-range case, so the cast is
+// always defined.
+int CappedOffset(double offset) {
+  const double capped = std::fabs(offset) < 32767.0 ? offset : 32767.0;
+  return static_cast<int>(capped);
+}
+
 #ifdef __SSE2__
 // trunc(p - v) for each of the four floats of v, as Touch takes it.
 __m128i TruncatedOffsets(__m128d p, __m128 v) {
@@ -36,25 +48,30 @@ __m128i TruncatedOffsets(__m128d p, __m128 v) {
   return _mm_unpacklo_epi64(low, high);
 }
 
-// Four balls at a time; the 16-bit saturation of the packing caps the
-// magnitudes.
+// Which of four balls miss the probe at (px, py) with half ph, one bit a
+// ball; the 16-bit saturation of the packing caps the magnitudes.
+inline __attribute__((always_inline)) int MissesOfFour(__m128d px, __m128d py, __m128i ph, __m128 xs, __m128 ys, __m128i halves) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i a = TruncatedOffsets(px, xs);
+  const __m128i b = TruncatedOffsets(py, ys);
+  __m128i ab = _mm_packs_epi32(_mm_unpacklo_epi32(a, b), _mm_unpackhi_epi32(a, b));
+  ab = _mm_max_epi16(ab, _mm_subs_epi16(zero, ab));  // |a|, |b|
+  const __m128i d2 = _mm_madd_epi16(ab, ab);
+  // r is below 32768, so as 16-bit pairs it reads (r, 0): madd gives r*r.
+  const __m128i r = _mm_add_epi32(ph, halves);
+  return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(d2, _mm_madd_epi16(r, r))));
+}
+
+// Four balls at a time.
 int* GatherFour(const ContactColumns& columns, const BallSpot& probe, int* out) {
   const int* ids = columns.ids;
   const __m128d px = _mm_set1_pd(static_cast<double>(probe.x));
   const __m128d py = _mm_set1_pd(static_cast<double>(probe.y));
   const __m128i ph = _mm_set1_epi32(probe.half);
-  const __m128i zero = _mm_setzero_si128();
   int k = 0;
   for (; k + 4 <= columns.count; k += 4) {
-    const __m128i a = TruncatedOffsets(px, _mm_loadu_ps(columns.xs + k));
-    const __m128i b = TruncatedOffsets(py, _mm_loadu_ps(columns.ys + k));
-    __m128i ab = _mm_packs_epi32(_mm_unpacklo_epi32(a, b), _mm_unpackhi_epi32(a, b));
-    ab = _mm_max_epi16(ab, _mm_subs_epi16(zero, ab));  // |a|, |b|
-    const __m128i d2 = _mm_madd_epi16(ab, ab);
-    // r is below 32768, so as 16-bit pairs it reads (r, 0): madd gives r*r.
-    const __m128i r =
-        _mm_add_epi32(ph, _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns.halves + k)));
-    const int miss = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(d2, _mm_madd_epi16(r, r))));
+    const int miss = MissesOfFour(px, py, ph, _mm_loadu_ps(columns.xs + k), _mm_loadu_ps(columns.ys + k),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns.halves + k)));
     // Each id is written, and kept by moving on past it only if it hit:
     // whether a ball touches is a coin toss in a heap, too dear to branch on.
     for (int lane = 0; lane < 4; ++lane) {
@@ -63,6 +80,35 @@ int* GatherFour(const ContactColumns& columns, const BallSpot& probe, int* out) 
     }
   }
   return GatherOne(columns, probe, k, out);
+}
+
+// The same for four balls named by ids, their spots fetched one by one.
+int* GatherFourListed(const int* ids, int count, const float* xs, const float* ys, const int* halves,
+                      const BallSpot& probe, int* out) {
+  const __m128d px = _mm_set1_pd(static_cast<double>(probe.x));
+  const __m128d py = _mm_set1_pd(static_cast<double>(probe.y));
+  const __m128i ph = _mm_set1_epi32(probe.half);
+  int k = 0;
+  for (; k + 4 <= count; k += 4) {
+    const int i0 = ids[k], i1 = ids[k + 1], i2 = ids[k + 2], i3 = ids[k + 3];
+    const int miss = MissesOfFour(px, py, ph, _mm_setr_ps(xs[i0], xs[i1], xs[i2], xs[i3]),
+                                  _mm_setr_ps(ys[i0], ys[i1], ys[i2], ys[i3]),
+                                  _mm_setr_epi32(halves[i0], halves[i1], halves[i2], halves[i3]));
+    out[0] = i0;
+    out += (miss & 1) ^ 1;
+    out[0] = i1;
+    out += ((miss >> 1) & 1) ^ 1;
+    out[0] = i2;
+    out += ((miss >> 2) & 1) ^ 1;
+    out[0] = i3;
+    out += ((miss >> 3) & 1) ^ 1;
+  }
+  for (; k < count; ++k) {
+    const int id = ids[k];
+    *out = id;
+    out += Touch(probe, BallSpot{xs[id], ys[id], halves[id]});
+  }
+  return out;
 }
 #endif
 
@@ -143,4 +189,50 @@ int* GatherTouching(const ContactColumns& columns, const BallSpot& probe, int wi
   }
 #endif
   return GatherOne(columns, probe, 0, out);
+}
+
+int* GatherTouchingListed(const int* ids, int count, const float* xs, const float* ys, const int* halves,
+                          const BallSpot& probe, int widestHalf, int* out) {
+  if (probe.half + widestHalf > kSquareTestReach) {
+    for (int k = 0; k < count; ++k) {
+      const int id = ids[k];
+      *out = id;
+      out += Touch(probe, BallSpot{xs[id], ys[id], halves[id]});
+    }
+    return out;
+  }
+#ifdef __SSE2__
+  return GatherFourListed(ids, count, xs, ys, halves, probe, out);
+#elif defined(__wasm_simd128__)
+  // Copied side by side a block at a time for the four-wide kernel, which
+  // in WebAssembly has no cheap way to fetch scattered lanes.
+  constexpr int kBlock = 64;
+  int blockIds[kBlock], blockHalves[kBlock];
+  float blockXs[kBlock], blockYs[kBlock];
+  for (int k = 0; k < count; k += kBlock) {
+    const int m = count - k < kBlock ? count - k : kBlock;
+    for (int q = 0; q < m; ++q) {
+      const int id = ids[k + q];
+      blockIds[q] = id;
+      blockXs[q] = xs[id];
+      blockYs[q] = ys[id];
+      blockHalves[q] = halves[id];
+    }
+    const ContactColumns columns{blockIds, blockXs, blockYs, blockHalves, m};
+    out = GatherOne(columns, probe, m / 4 * 4, GatherWholeFoursWasm(columns, probe, out));
+  }
+  return out;
+#endif
+  const double px = static_cast<double>(probe.x);
+  const double py = static_cast<double>(probe.y);
+  for (int k = 0; k < count; ++k) {
+    const int id = ids[k];
+    const int a = CappedOffset(px - static_cast<double>(xs[id]));
+    const int b = CappedOffset(py - static_cast<double>(ys[id]));
+    const int r = probe.half + halves[id];
+    // Written always, kept only on a hit: no branch on a coin toss.
+    *out = id;
+    out += a * a + b * b <= r * r;
+  }
+  return out;
 }

@@ -36,4 +36,12 @@ int* GatherTouching(const ContactColumns& columns, const BallSpot& probe, int wi
 int* GatherTouching(const ContactColumns& columns, const BallSpot& probe, int widestHalf, int* out,
                     ContactWidth width);
 
+// Writes from `out` the id of every ball of `ids` (count of them) that Touch
+// accepts against `probe`, in the order of `ids`, and returns the new end:
+// ball id is at (xs[id], ys[id]) with half halves[id], every half at most
+// `widestHalf`. It may write up to kContactOverrun slots past that end. For
+// lists of balls scattered through the arrays.
+int* GatherTouchingListed(const int* ids, int count, const float* xs, const float* ys, const int* halves,
+                          const BallSpot& probe, int widestHalf, int* out);
+
 #endif

@@ -32,7 +32,7 @@ namespace {
 class OneThreadPass {
 public:
   void Run(const std::vector<Ball*>& balls, BallDrawer& drawer, BallPassCounts& counts) {
-    pass.Load(balls);
+    pass.Load(balls, PassThreads::kOne);
     drawer.Begin(balls, PassThreads::kOne);
     const int n = static_cast<int>(balls.size());
     try {
@@ -40,7 +40,7 @@ public:
         auto touching = [&](int k) {
           pass.Place(k, *balls[k]);
           drawer.Ready(k);
-          const BallGrid::Indices found = pass.grid.Touching(k);
+          const BallGrid::Indices found = pass.Touching(k);
           if (k != i) return found;
           // The balls ball i touches must outlive the search for ball i + 1's.
           first.assign(found.begin(), found.end());
@@ -60,7 +60,7 @@ public:
   }
 
 private:
-  PassBalls pass;
+  PassBalls& pass = PassBalls::Shared();
   CollisionChains chains{pass};
   std::vector<int> first;  // what ball i touches, while ball i + 1 is searched
 };
@@ -100,6 +100,9 @@ void ChosenPass(const std::vector<Ball*>& balls, BallDrawer& drawer) {
 void BallPass(BallDrawer& drawer, PassThreads threads) {
   const std::vector<Ball*>& balls = Ball::vBall;
   lastCounts = BallPassCounts{0, 0, 0, 0};
+  // Timed whole, with the drawing it waits for, for the choice between the
+  // lists and the grid, whichever way its threads were chosen.
+  const auto start = std::chrono::steady_clock::now();
   switch (threads) {
     case PassThreads::kChosen:
       ChosenPass(balls, drawer);
@@ -111,8 +114,13 @@ void BallPass(BallDrawer& drawer, PassThreads threads) {
       RunOnTwoThreads(balls, drawer);
       break;
   }
+  PassBalls::Shared().Took(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 
 void BallPass(BallDrawer& drawer) { BallPass(drawer, PassThreads::kChosen); }
 
 BallPassCounts LastBallPassCounts() { return lastCounts; }
+
+BallPassLists LastBallPassLists() { return PassBalls::Shared().Lists(); }
+
+void UseBallPassLists(PassLists use, double skin) { PassBalls::Use(use, skin); }

@@ -16,5 +16,11 @@ void BallPass(BallDrawer& drawer);
 
 // How the last pass went.
 BallPassCounts LastBallPassCounts();
+BallPassLists LastBallPassLists();
+
+// Where the passes from now on find what each ball touches, and the skin of
+// their lists: kChosen and kListSkin, unless a test or the benchmark says
+// otherwise. Any choice gives the same floats.
+void UseBallPassLists(PassLists use, double skin);
 
 #endif

@@ -6,7 +6,46 @@
 #include <algorithm>
 #include <limits>
 
-void PassBalls::Load(const std::vector<Ball*>& balls) {
+namespace {
+
+PassLists use = PassLists::kChosen;
+double skin = kListSkin;
+
+}  // namespace
+
+PassBalls& PassBalls::Shared() {
+  static PassBalls balls;
+  return balls;
+}
+
+void PassBalls::Use(PassLists newUse, double newSkin) {
+  use = newUse;
+  skin = newSkin;
+}
+
+// Whether this pass over n balls should use the lists. They pay while few
+// balls leave their leashes: a pass that listed more than a third of its
+// balls anew gives them up for the grid; on the grid they are taken up
+// again, all made at once, once at most a quarter of the balls went further
+// than half a leash in the last pass, a pace that would take them off their
+// leashes within two passes. Falling balls stay on the grid, and cost no
+// more than before the lists: even at the top of their arc, where they
+// hardly fall, they still go sideways faster than that.
+bool PassBalls::ListsPay(int n) {
+  if (use != PassLists::kChosen) return use == PassLists::kAlways;
+  if (listed) return 3 * lists.Relisted() <= n;
+  if (before.size() != spots.size()) return false;
+  const double leash2 = (skin / 4) * (skin / 4);
+  int far = 0;
+  for (int i = 0; i < n; ++i) {
+    const double dx = static_cast<double>(spots[i].x) - static_cast<double>(before[i].x);
+    const double dy = static_cast<double>(spots[i].y) - static_cast<double>(before[i].y);
+    far += !(dx * dx + dy * dy <= leash2);
+  }
+  return 4 * far <= n;
+}
+
+void PassBalls::Load(const std::vector<Ball*>& balls, PassThreads threads) {
   spots.clear();
   motions.clear();
   masses.clear();
@@ -15,7 +54,44 @@ void PassBalls::Load(const std::vector<Ball*>& balls) {
     motions.push_back(ball->Motion());
     masses.push_back(ball->Mass());
   }
-  grid.Build(spots);
+  const int n = static_cast<int>(spots.size());
+  if (lists.Skin() != skin) lists.SetSkin(skin);
+  const bool wasListed = listed;
+  twoThreads = threads == PassThreads::kTwo;
+  // A clear ends the scene the times were of.
+  if (n == 0) chooser.Forget();
+  // Where the lists pay by how far the balls go, a pass on one thread uses
+  // them only while they are also the faster on the clock. A pass on two
+  // keeps to the grid: there its leading thread, which places the balls
+  // and finds what each touches, sets the pace, and listing hundreds of
+  // balls anew, each on the lists of a hundred neighbours scattered through
+  // memory, slows it more than the shorter search speeds it.
+  // The first passes on one thread after passes on two keep to the grid
+  // too, uncounted: the pass chooser's retry of one thread must not pay for
+  // making every list anew, which costs several passes' time.
+  oneThreadRun = twoThreads ? 0 : std::min(oneThreadRun + 1, PassChooser::kRetryPasses + 1);
+  const bool chosen = oneThreadRun > PassChooser::kRetryPasses && chooser.Lists();
+  listed = ListsPay(n) && (use != PassLists::kChosen || chosen);
+  built = false;
+  // Balls put elsewhere between passes are listed anew where they are, and
+  // new balls listed. Lists taken up from the grid, or of other balls, are
+  // made anew; where more than a quarter of the balls were put elsewhere
+  // (a scene put back), the pass goes to the grid, unless told not to.
+  const int strays = wasListed && listed ? lists.Strays(spots) : -1;
+  if (listed && strays >= 0 && 4 * strays > n && use == PassLists::kChosen) listed = false;
+  if (!listed) {
+    before = spots;
+    grid.Build(spots);
+    return;
+  }
+  before.clear();
+  if (strays < 0 || 4 * strays > n) {
+    lists.Build(spots);
+    built = true;
+  } else {
+    lists.Follow(spots);
+  }
+  lists.ForgetRelisted();
 }
 
 void PassBalls::Place(int i, Ball& ball) {
@@ -23,7 +99,11 @@ void PassBalls::Place(int i, Ball& ball) {
   MoveBall(motion);
   BounceOffWalls(motion);
   ball.SetMotion(motion);
-  grid.Move(i, motion.x, motion.y);
+  if (listed) {
+    lists.Move(i, motion.x, motion.y);
+  } else {
+    grid.Move(i, motion.x, motion.y);
+  }
 }
 
 // The next response of ball i among the balls [next, last) below `limit`,

@@ -58,14 +58,41 @@ void PassChooser::Forget() {
   timing = false;
 }
 
-double PassChooser::RecentTimes::Estimate() const {
+double RecentPassTimes::Estimate() const {
   if (count == 1) return times[0];
   if (count == 2) return (times[0] + times[1]) / 2;
   return std::max(std::min(times[0], times[1]), std::min(std::max(times[0], times[1]), times[2]));
 }
 
-void PassChooser::RecentTimes::Add(double seconds) {
+void RecentPassTimes::Add(double seconds) {
   times[next] = seconds;
   next = (next + 1) % 3;
   count = std::min(count + 1, 3);
+}
+
+bool ListsChooser::Lists() const {
+  if (passes < 2) return passes == 1;
+  return Retrying() ? !favoured : favoured;
+}
+
+void ListsChooser::Took(double seconds, bool listed, bool built) {
+  if (built || listed != Lists()) return;
+  if (passes == 0) {
+    gridTrial = seconds;
+  } else if (passes == 1) {
+    favoured = seconds < gridTrial;
+    recent.Clear();
+    recent.Add(favoured ? seconds : gridTrial);
+  } else if (!Retrying()) {
+    recent.Add(seconds);
+  } else {
+    const int inRound = (passes - 2) % kRetryEvery;
+    retrySlowest = inRound == kRetryEvery - kRetryPasses ? seconds : std::max(retrySlowest, seconds);
+    if (inRound == kRetryEvery - 1 && retrySlowest < recent.Estimate()) {
+      favoured = !favoured;
+      recent.Clear();
+      recent.Add(retrySlowest);
+    }
+  }
+  ++passes;
 }

@@ -24,6 +24,23 @@ constexpr std::size_t kTwoThreadMinimum = 2000;
 // threads, how many balls the leading thread placed only after waiting for
 // an earlier ball's collisions, and how many it placed without such a wait
 // (both 0 on one thread).
+// Where a pass finds the balls each ball touches: in lists of neighbours
+// kept from pass to pass while the balls stay near where the lists were
+// made, or in the grid, filled anew every pass, as it chooses by how far
+// the balls went in the last pass; or always the one or always the other.
+enum class PassLists { kChosen, kAlways, kNever };
+
+// The skin of the lists, in pixels: how much further apart than their reach
+// two balls may be and still be each other's neighbours.
+constexpr double kListSkin = 8;
+
+// How the lists went in a pass: whether it used them, and how many balls it
+// listed anew as they left their leashes.
+struct BallPassLists {
+  bool listed;
+  int relisted;
+};
+
 struct BallPassCounts {
   int paired;
   int alone;

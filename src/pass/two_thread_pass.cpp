@@ -69,7 +69,7 @@ public:
     balls = &list;
     drawer = &to;
     n = static_cast<int>(list.size());
-    pass.Load(list);
+    pass.Load(list, PassThreads::kTwo);
     lastToucher.assign(list.size(), -1);
     searched.store(0, std::memory_order_relaxed);
     collided.store(0, std::memory_order_relaxed);
@@ -208,7 +208,7 @@ private:
 
   void Place(int j) {
     pass.Place(j, *(*balls)[j]);
-    const BallGrid::Indices found = pass.grid.Touching(j);
+    const BallGrid::Indices found = pass.Touching(j);
     touched[j % kAhead].assign(found.begin(), found.end());
     // The later balls ball j touches wait for its collisions before moving.
     for (const int* k = std::upper_bound(found.begin(), found.end(), j); k != found.end(); ++k) {
@@ -217,17 +217,20 @@ private:
     searched.store(j + 1, std::memory_order_release);
   }
 
-  PassBalls pass;
+  PassBalls& pass = PassBalls::Shared();
   CollisionChains chains{pass};
   const std::vector<Ball*>* balls = nullptr;
   BallDrawer* drawer = nullptr;
   int n = 0;
   bool drawsOnBoth = false;  // whether the second thread may draw too
-  int handed = 0;            // balls handed to the drawer so far, under `drawing`
+  // The members above are read in every response and written only
+  // between passes; what either thread writes during one is kept off their
+  // line.
+  alignas(64) int handed = 0;  // balls handed to the drawer so far, under `drawing`
 
   // The second thread's own: for each ball, the last earlier ball found to
   // touch it, or -1; how many balls waited on such a ball, and how many not.
-  std::vector<int> lastToucher;
+  alignas(64) std::vector<int> lastToucher;
   int waited = 0, unhindered = 0;
   std::exception_ptr failure;
 

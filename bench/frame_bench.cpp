@@ -35,6 +35,7 @@
 #include "pass/pass_worker.h"
 #include "shared/all_pairs.h"
 #include "shared/ball_probe.h"
+#include "shared/draw_nothing.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,14 +50,6 @@ namespace {
 
 struct State {
   float x, y, xspeed, yspeed;
-};
-
-// Hands every ball on to nothing: the ball passes with it are physics alone.
-class DrawNothing final : public BallDrawer {
-public:
-  void Begin(const std::vector<Ball*>&, PassThreads) override {}
-  void Ready(int) override {}
-  void End() override {}
 };
 
 DrawNothing nothing;

@@ -17,6 +17,7 @@
 #include "pass/ball_drawer.h"
 #include "pass/ball_pass.h"
 #include "shared/ball_probe.h"
+#include "shared/draw_nothing.h"
 
 #include <SDL.h>
 
@@ -26,13 +27,6 @@
 #include <vector>
 
 namespace {
-
-class DrawNothing final : public BallDrawer {
-public:
-  void Begin(const std::vector<Ball*>&, PassThreads) override {}
-  void Ready(int) override {}
-  void End() override {}
-};
 
 DrawNothing nothing;
 

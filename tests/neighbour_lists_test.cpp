@@ -121,17 +121,20 @@ TEST_P(NeighbourListsSkin, FindWhatTouchAcceptsAsBallsMove) {
 // Two balls whose anchors are almost a skin further apart than the farthest
 // offsets Touch still accepts, each moved half a skin towards the other, to
 // the very end of its leash: they touch, and must be found without being
-// listed anew. Reach is the pair's own: one table for balls 30 high, one
-// with a ball 90 high. The offsets (18.999, 24.999) and (36.999, 48.999)
-// truncate onto the circle, and their lengths are within 0.02 of r + sqrt(2).
+// listed anew (with a skin of 0 they stay where they were listed, and the
+// lists must still hold a pair that far apart). Reach is the pair's own:
+// balls 30 high, and a ball 30 high beside one 28 or 90 high. The offsets
+// (18.999, 24.999), (20.999, 21.999) and (36.999, 48.999) truncate onto the
+// circle, and their lengths are within 0.02 of r + sqrt(2), the second
+// (r = 29) within 0.002: lists made with a slack of 1.41 miss it.
 TEST_P(NeighbourListsSkin, PairsMovedToTheBoundAreFound) {
   const double skin = GetParam().skin;
-  if (skin == 0) GTEST_SKIP() << "a skin of 0 lets no ball move without being listed anew";
   struct Edge {
     float a, b;
     int half;  // of the second ball; the first is 15
   };
   const Edge edges[] = {{18.999f, 24.999f, 15}, {24.999f, 18.999f, 15}, {0.999f, 30.999f, 15},
+                        {20.999f, 21.999f, 14}, {21.999f, 20.999f, 14},
                         {36.999f, 48.999f, 45}, {48.999f, 36.999f, 45}};
   int pairs = 0;
   for (const Edge& edge : edges) {
@@ -139,8 +142,9 @@ TEST_P(NeighbourListsSkin, PairsMovedToTheBoundAreFound) {
       const double a = signs & 1 ? -edge.a : edge.a;
       const double b = signs & 2 ? -edge.b : edge.b;
       const double length = std::sqrt(a * a + b * b);
-      // Half a skin along the offset, less a hair for the rounding to float.
-      const double reach = skin / 2 - 1e-3;
+      // Half a skin along the offset, less a hair for the rounding to float;
+      // with no skin, the anchors are where the balls are.
+      const double reach = std::max(0.0, skin / 2 - 1e-3);
       const float x0 = 400.0f, y0 = 300.0f;
       const float x1 = static_cast<float>(x0 + a), y1 = static_cast<float>(y0 + b);
       const std::vector<BallSpot> anchors = {
@@ -160,7 +164,7 @@ TEST_P(NeighbourListsSkin, PairsMovedToTheBoundAreFound) {
       ++pairs;
     }
   }
-  EXPECT_EQ(pairs, 20);
+  EXPECT_EQ(pairs, 28);
 }
 
 INSTANTIATE_TEST_SUITE_P(Skins, NeighbourListsSkin,

@@ -2,34 +2,21 @@
 //
 // Contact needs |trunc(x1 - x2)| <= r and the same for y, with r the sum of
 // the two half-heights, so every ball that can touch lies strictly within
-// r + 1 of the other on both axes. Cells are a little larger than a ball;
-// positions outside the grid are clamped to its border cells, which keeps
-// the cell of a position monotonic in it, so a range query stays complete.
+// r + 1 of the other on both axes. Cells (grid_cells.h) are a little larger
+// than a ball.
 #include "broad_phase/ball_grid.h"
 
 #include "broad_phase/contact_kernel.h"
+#include "broad_phase/grid_cells.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace {
+using GridCells::kColumns;
+using GridCells::kRows;
 
-constexpr double kCell = 32;
-constexpr int kColumns = 28;  // x from -64 to 832
-constexpr int kRows = 40;     // y from -640 to 640
-constexpr double kFirstX = -64;
-constexpr double kFirstY = -640;
-
-int Clamped(double cell, int count) {
-  if (!(cell > 0)) return 0;  // NaN goes to the first cell too
-  if (cell > count - 1) return count - 1;
-  return static_cast<int>(cell);
-}
-
-}  // namespace
-
-int BallGrid::Column(double x) { return Clamped(std::floor((x - kFirstX) / kCell), kColumns); }
-int BallGrid::Row(double y) { return Clamped(std::floor((y - kFirstY) / kCell), kRows); }
+int BallGrid::Column(double x) { return GridCells::Column(x); }
+int BallGrid::Row(double y) { return GridCells::Row(y); }
 int BallGrid::CellAt(float x, float y) { return Row(y) * kColumns + Column(x); }
 
 void BallGrid::Build(const std::vector<BallSpot>& spots) {

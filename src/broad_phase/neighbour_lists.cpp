@@ -6,35 +6,27 @@
 // r + sqrt(2) + skin of each other (r the pair's own reach), and every ball
 // stays within half a skin of its anchor, or is listed anew where it is: so
 // a pair left out is more than r + sqrt(2) apart, wherever its two balls are
-// in the pass. Anchors are filed in 32-pixel cells, clamped to the border
-// cells as in the grid, for the search that lists a ball anew.
+// in the pass. Anchors are filed in the grid's cells (grid_cells.h), for
+// the search that lists a ball anew.
 #include "broad_phase/neighbour_lists.h"
 
 #include "broad_phase/contact_kernel.h"
+#include "broad_phase/grid_cells.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr double kCell = 32;
-constexpr int kColumns = 28;  // x from -64 to 832
-constexpr int kRows = 40;     // y from -640 to 640
-constexpr double kFirstX = -64;
-constexpr double kFirstY = -640;
+using GridCells::Column;
+using GridCells::Row;
+using GridCells::kColumns;
+using GridCells::kRows;
+
 // A little more than sqrt(2): it covers the rounding of the distances too.
 constexpr double kTruncationSlack = 1.4143;
 
 double D(float v) { return static_cast<double>(v); }
-
-int Clamped(double cell, int count) {
-  if (!(cell > 0)) return 0;  // NaN goes to the first cell too
-  if (cell > count - 1) return count - 1;
-  return static_cast<int>(cell);
-}
-
-int Column(double x) { return Clamped(std::floor((x - kFirstX) / kCell), kColumns); }
-int Row(double y) { return Clamped(std::floor((y - kFirstY) / kCell), kRows); }
 
 }  // namespace
 

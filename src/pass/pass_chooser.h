@@ -26,31 +26,59 @@ private:
   int next = 0;   // where the next goes
 };
 
+// The faster of two ways, `true` and `false`, timed pass by pass: the first
+// counted pass runs `firstTried`, the second the other, and the faster of
+// the two is in favour (on a tie, `false`, the plainer way). Every round of
+// `retryEvery` passes then ends with kRetryPasses of the way out of favour,
+// which takes over only if it was faster in every one of them than the
+// estimate of the way in favour, so that a single lucky pass does not turn
+// the choice. The way out of favour is timed only in its retries, against
+// the way in favour timed just before: times taken passes apart would
+// mislead, since while balls rain down every pass costs more than the last,
+// and an old time of the other way would look cheaper than it now is.
+class FasterOfTwo {
+public:
+  static constexpr int kRetryPasses = 2;
+
+  FasterOfTwo(int retryEvery, bool firstTried) : retryEvery(retryEvery), firstTried(firstTried) {}
+
+  // The way the next counted pass is to run.
+  bool Next() const;
+  // What that pass took.
+  void Took(double seconds);
+  // Times taken for a scene that is gone would mislead: both are timed again.
+  void Forget() { passes = 0; }
+
+private:
+  bool Retrying() const { return (passes - 2) % retryEvery >= retryEvery - kRetryPasses; }
+
+  const int retryEvery;
+  const bool firstTried;
+  int passes = 0;  // counted passes since Forget
+  double firstTrial = 0;
+  bool favoured = false;
+  RecentPassTimes recent;  // of the way in favour
+  double retrySlowest = 0;
+};
+
 class PassChooser {
 public:
-  // In every round of this many passes, the last kRetryPasses run the way
-  // that is not in favour, so that a change of scene is noticed.
+  // In every round of this many passes, the last FasterOfTwo::kRetryPasses
+  // run the way that is not in favour, so that a change of scene is noticed.
   static constexpr int kRetryEvery = 32;
-  static constexpr int kRetryPasses = 2;
+  static constexpr int kRetryPasses = FasterOfTwo::kRetryPasses;
 
   // Whether the next pass of `balls` balls is to run on two threads.
   bool TwoThreads(std::size_t balls);
   // What the pass just run, the way TwoThreads said, took.
   void Took(double seconds);
   // No second thread can be had: every pass from now on runs on one.
-  void Refused();
+  void Refused() { refused = true; }
 
 private:
-  bool Retrying() const;
-  void Forget();
-
-  // Big passes since the last small one: the first runs on two threads and
-  // the second on one, to time each way once.
-  int passes = 0;
-  double twoThreadTrial = 0;
-  bool favoured = false;  // the way in favour: true for two threads
-  RecentPassTimes recent;  // of the way in favour
-  double retrySlowest = 0;
+  // Of big passes since the last small one: the first runs on two threads
+  // and the second on one, to time each way once.
+  FasterOfTwo twoThreads{kRetryEvery, true};
   bool timing = false;  // whether the pass TwoThreads last chose is to be timed
   bool refused = false;
 };
@@ -72,25 +100,19 @@ public:
   // way not in favour.
   // Rarely: a retry of the lists from the grid makes every list anew.
   static constexpr int kRetryEvery = 256;
-  static constexpr int kRetryPasses = 2;
+  static constexpr int kRetryPasses = FasterOfTwo::kRetryPasses;
 
   // Whether the next pass is to use the lists.
-  bool Lists() const;
+  bool Lists() const { return lists.Next(); }
   // What the pass just run took; whether it used the lists, and whether it
   // made them all anew.
   void Took(double seconds, bool listed, bool built);
   // Times taken for a scene that is gone would mislead: the next passes
   // time both again, the grid first.
-  void Forget() { passes = 0; }
+  void Forget() { lists.Forget(); }
 
 private:
-  bool Retrying() const { return (passes - 2) % kRetryEvery >= kRetryEvery - kRetryPasses; }
-
-  int passes = 0;  // counted passes since Forget
-  double gridTrial = 0;
-  bool favoured = false;  // the way in favour: true for the lists
-  RecentPassTimes recent; // of the way in favour
-  double retrySlowest = 0;
+  FasterOfTwo lists{kRetryEvery, false};
 };
 
 #endif

@@ -1,3 +1,4 @@
+// Narrowing the calling thread's affinity mask for a test, and restoring it.
 #include "support/affinity.h"
 
 namespace support {

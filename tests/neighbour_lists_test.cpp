@@ -213,4 +213,46 @@ TEST(NeighbourLists, StraysCountsBallsOffTheirLeashesAndFollowListsNewBalls) {
   EXPECT_EQ(lists.Strays(spots), -1);
 }
 
+// Every way the lists can be changed leaves them whole: a new skin between
+// follows, lists followed that were never built, and balls followed that the
+// lists do not hold (fewer, or of another half), each then moved on.
+TEST(NeighbourLists, StayWholeWhateverChangesThem) {
+  std::mt19937 random(5);
+  std::vector<BallSpot> heap;
+  for (int k = 0; k < 120; ++k) heap.push_back(RandomSpot(random, k % 10 == 0 ? 45 : 15));
+  struct Change {
+    const char* name;
+    void (*apply)(NeighbourLists& lists, std::vector<BallSpot>& spots);
+  };
+  const Change changes[] = {
+      {"a wider skin", [](NeighbourLists& lists, std::vector<BallSpot>&) { lists.SetSkin(16); }},
+      {"a narrower skin", [](NeighbourLists& lists, std::vector<BallSpot>&) { lists.SetSkin(1); }},
+      {"no skin", [](NeighbourLists& lists, std::vector<BallSpot>&) { lists.SetSkin(0); }},
+      {"fewer balls", [](NeighbourLists&, std::vector<BallSpot>& spots) { spots.resize(spots.size() / 2); }},
+      {"another half", [](NeighbourLists&, std::vector<BallSpot>& spots) { spots[7].half = 30; }},
+      {"new lists", [](NeighbourLists& lists, std::vector<BallSpot>&) { lists = NeighbourLists(); }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    std::vector<BallSpot> spots = heap;
+    NeighbourLists lists;
+    lists.SetSkin(8);
+    lists.Build(spots);
+    change.apply(lists, spots);
+    lists.Follow(spots);
+    ASSERT_TRUE(FindAsTouch(lists, spots));
+    for (int frame = 0; frame < 5; ++frame) {
+      for (int i = 0; i < static_cast<int>(spots.size()); ++i) {
+        spots[i].x += static_cast<float>(random() % 9) - 4.0f;
+        spots[i].y += static_cast<float>(random() % 9) - 4.0f;
+        lists.Move(i, spots[i].x, spots[i].y);
+      }
+      ASSERT_TRUE(FindAsTouch(lists, spots)) << "frame " << frame;
+    }
+    spots.push_back({350, 500, 15});
+    lists.Follow(spots);
+    ASSERT_TRUE(FindAsTouch(lists, spots)) << "after a new ball";
+  }
+}
+
 }  // namespace

@@ -30,10 +30,28 @@ double D(float v) { return static_cast<double>(v); }
 
 }  // namespace
 
+NeighbourLists::NeighbourLists() { SetSkin(skin); }
+
+// Lists made with another skin are not to be followed: the lists drop every
+// ball, anchors and cells with them, and hold none until the next Build or
+// Follow.
 void NeighbourLists::SetSkin(double newSkin) {
   skin = newSkin;
   leash2 = (skin / 2) * (skin / 2);
-  lists.clear();  // lists made with another skin are not to be followed
+  padding = kTruncationSlack + skin;
+  widestHalf = 0;
+  anchorX.clear();
+  anchorY.clear();
+  halves.clear();
+  nowX.clear();
+  nowY.clear();
+  lists.clear();
+  cells.resize(kColumns * kRows);
+  for (std::vector<int>& cell : cells) cell.clear();
+  cellOf.clear();
+  slotOf.clear();
+  held.clear();
+  relisted = 0;
 }
 
 bool NeighbourLists::OffLeash(int index, float x, float y) const {
@@ -130,6 +148,12 @@ int NeighbourLists::Strays(const std::vector<BallSpot>& spots) const {
 }
 
 void NeighbourLists::Follow(const std::vector<BallSpot>& spots) {
+  // Balls the lists do not hold (fewer, or of other halves) cannot be
+  // followed: they are listed from nothing.
+  if (Strays(spots) < 0) {
+    Build(spots);
+    return;
+  }
   const int listed = static_cast<int>(lists.size());
   for (int i = 0; i < listed; ++i) Move(i, spots[i].x, spots[i].y);
   for (std::size_t i = listed; i < spots.size(); ++i) Add(spots[i]);

@@ -15,19 +15,26 @@
 
 class NeighbourLists {
 public:
+  // Lists of no ball, with a skin of 8.
+  NeighbourLists();
+
   // The skin: how much further apart than their reach two balls' anchors
   // may be and the two still be listed. Each ball's leash is half of it.
+  // The lists then hold no ball.
   void SetSkin(double skin);
   double Skin() const { return skin; }
 
   // Lists every ball anew, each anchored where it is; ball i is spots[i].
   void Build(const std::vector<BallSpot>& spots);
+  // How many balls are listed.
+  int Listed() const { return static_cast<int>(lists.size()); }
   // How many of the balls listed lie off their leashes where `spots` puts
   // them, or -1 where these are not the balls listed: fewer of them, or
   // another half. Balls after those listed are new, and not counted.
   int Strays(const std::vector<BallSpot>& spots) const;
-  // Puts every ball where `spots` says (balls that Strays does not reject),
-  // listing anew those off their leashes, and lists the new balls.
+  // Puts every ball where `spots` says, listing anew those off their
+  // leashes, and lists the new balls; balls that Strays rejects are all
+  // listed anew, as by Build.
   void Follow(const std::vector<BallSpot>& spots);
   // Ball `index` has moved to (x, y); it is listed anew if that is off its
   // leash.

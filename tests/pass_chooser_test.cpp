@@ -6,8 +6,10 @@
 #include "frame.h"
 #include "pass/ball_painter.h"
 #include "pass/ball_pass.h"
+#include "pass/pass_balls.h"
 #include "pass/pass_chooser.h"
 #include "pass/two_thread_pass.h"
+#include "shared/ball_probe.h"
 #include "system/hardware_threads.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +199,52 @@ TEST_F(ChooserOnTwoThreads, OneOddPassDoesNotTurnIt) {
   }
 }
 
+// Passes where ways[k] is `two`, each run of them as the pass it starts at.
+std::vector<int> RunStarts(const std::vector<bool>& ways, bool two, std::size_t from) {
+  std::vector<int> starts;
+  for (std::size_t k = from; k < ways.size(); ++k) {
+    if (ways[k] == two && (k == from || ways[k - 1] != two)) starts.push_back(static_cast<int>(k));
+  }
+  return starts;
+}
+
+// Two threads beside a busy processor: every retry of theirs takes three
+// times one thread's pass, a frame the player sees stutter. The retries are
+// spaced out, round after round, up to the longest round, and still made;
+// once two threads come within twice one thread's time, the rounds are back
+// to their length, and two threads faster take over at the next retry.
+TEST_F(ChooserOnTwoThreads, RetriesThatStutterAreSpacedOut) {
+  constexpr int kLongest = FasterOfTwo::kLongestRound * kRound;
+  constexpr int kBusy = 2 + kRound + 2 * kRound + 4 * kRound + 6 * kLongest;
+  constexpr int kClose = kBusy + kLongest + 4 * kRound;
+  const auto times = [](bool two, int pass) {
+    if (pass < kBusy) return two ? 0.030 : 0.010;
+    if (pass < kClose) return two ? 0.012 : 0.010;
+    return two ? 0.007 : 0.010;
+  };
+  const std::vector<bool> ways = Choices(chooser, times, kClose + 2 * kRound);
+  // While busy: retries at the end of rounds of 32, 64, 128, then 256
+  // passes, each kRetry long.
+  const std::vector<bool> busy(ways.begin(), ways.begin() + kBusy);
+  const std::vector<int> retries = RunStarts(busy, true, 2);
+  ASSERT_EQ(retries.size(), 3u + 6u);
+  for (std::size_t r = 0; r < retries.size(); ++r) {
+    const int length = kRound << std::min<std::size_t>(r, 3);
+    const int previousEnd = r == 0 ? 2 : retries[r - 1] + kRetry;
+    SCOPED_TRACE("retry " + std::to_string(r));
+    EXPECT_EQ(retries[r] + kRetry - previousEnd, length);
+  }
+  EXPECT_EQ(Count(busy, true, 2), kRetry * static_cast<int>(retries.size()));
+  // Close: the longest round's retry is the first close one; after it, a
+  // retry every round.
+  const std::vector<bool> close(ways.begin(), ways.begin() + kClose);
+  EXPECT_EQ(RunStarts(close, true, kBusy).front(), kBusy + kLongest - kRetry);
+  EXPECT_EQ(RunStarts(close, true, kBusy + kLongest).size(), 4u);
+  // Faster: taken at the next retry, and kept but for one thread's retry.
+  EXPECT_TRUE(ways[kClose + kRound]);
+  EXPECT_LE(Count(ways, false, kClose + kRound), kRetry);
+}
+
 TEST_F(ChooserOnTwoThreads, SmallScenesRunOnOneThreadAndEndWhatWasTimed) {
   const auto slowOne = [](bool two, int) { return two ? 0.001 : 0.100; };
   Choices(chooser, slowOne, 10);
@@ -232,7 +280,7 @@ TEST(ChooserOnOneThread, NeverTakesTwo) {
 }
 
 // The lists chooser driven by made-up times, as the pass drives it: a pass
-// on the lists after one on the grid makes them all anew, which costs it
+// on the lists after one on the grid rebuilds them all, which costs it
 // far more than either way's pass; `sentToGrid` passes run on the grid
 // whatever was asked, as the lists' own policy may send them.
 using ListsTimes = std::function<double(bool lists, int pass)>;
@@ -269,7 +317,7 @@ TEST(ListsChooser, KeepsToTheFasterWayNotCountingThePassesThatMakeTheLists) {
     EXPECT_TRUE(ways[1]);
     EXPECT_TRUE(ways[2]);
     if (listsFaster) {
-      // Each retry of the grid costs the lists one pass that makes them anew,
+      // Each retry of the grid costs the lists one pass that rebuilds them,
       // and no more.
       EXPECT_GE(Count(ways, false, 3), kListsRetry * (kRounds - 1));
       EXPECT_LE(Count(ways, false, 3), kListsRetry * kRounds);
@@ -325,6 +373,42 @@ TEST(ListsChooser, ForgettingTimesTheGridFirstAgain) {
   ASSERT_TRUE(chooser.Lists());
   chooser.Forget();
   EXPECT_FALSE(chooser.Lists());
+}
+
+// The pass chooser's trial of two threads runs two passes on the grid. The
+// pass on one thread after them takes the lists up again where they were,
+// following the few balls that moved: rebuilding every list cost that pass
+// several passes' time, a stutter every round of the pass chooser.
+TEST(PassBalls, TakeTheirListsUpAgainAfterTheTrialOfTwoThreads) {
+  Ball::Delete();
+  // A row of balls at rest on the floor, a few touching: every pass moves
+  // them a hair, so the lists pay.
+  for (int k = 0; k < 60; ++k) {
+    Ball::CreateOnClick(13 * k, 570);
+    Ball& ball = *Ball::vBall.back();
+    BallProbe::y(ball) = 570;
+    BallProbe::xspeed(ball) = 0;
+    BallProbe::yspeed(ball) = 0;
+  }
+  PassBalls pass;
+  // One pass of the balls' moves, without their collisions; the lists time
+  // faster than the grid.
+  const auto run = [&](::PassThreads threads) {
+    pass.Load(Ball::vBall, threads);
+    const BallPassLists lists = pass.Lists();
+    for (int i = 0; i < static_cast<int>(Ball::vBall.size()); ++i) pass.Place(i, *Ball::vBall[i]);
+    pass.Took(lists.listed ? 0.005 : 0.010);
+    return lists;
+  };
+  BallPassLists lists{};
+  for (int k = 0; k < 8; ++k) lists = run(::PassThreads::kOne);
+  ASSERT_TRUE(lists.listed);
+  ASSERT_FALSE(lists.built);
+  for (int k = 0; k < PassChooser::kRetryPasses; ++k) EXPECT_FALSE(run(::PassThreads::kTwo).listed);
+  const BallPassLists back = run(::PassThreads::kOne);
+  EXPECT_TRUE(back.listed);
+  EXPECT_FALSE(back.built);
+  Ball::Delete();
 }
 
 }  // namespace

@@ -21,10 +21,11 @@
 // a pass on two, whenever the leading thread has to wait, and the rest at
 // the end. A pass onto a screen that must be locked is never drawn apart.
 // The drawing thread is kept from pass to pass, asleep between them, as the
-// pass keeps its second thread. Whichever the schedule, the blits are the very blits, in the very order, of drawing
-// each ball in its own turn. Blitting onto a display surface that needs no
-// lock touches only memory; the caller makes no other SDL call and draws
-// nothing else between Begin and End.
+// pass keeps its second thread. Whichever the schedule, the blits are the
+// same blits, in the same order, as drawing each ball in its own turn.
+// Blitting onto a display surface that needs no lock touches only memory;
+// the caller makes no other SDL call and draws nothing else between Begin
+// and End.
 class BallPainter final : public BallDrawer {
 public:
   static constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();

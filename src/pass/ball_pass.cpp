@@ -8,9 +8,9 @@
 //
 // Contact depends on positions only, and no position changes during a ball's
 // collisions, so the balls that touch it once it has moved are found in one
-// go, by the grid, with the contact test of CheckBallCollision. Visiting them
-// by index gives the responses of the all-pairs loop, in its order. Nothing
-// in the pass adds or removes a ball.
+// go, in the grid or the neighbour lists, with the contact test of
+// CheckBallCollision. Visiting them by index gives the responses of the
+// all-pairs loop, in its order. Nothing in the pass adds or removes a ball.
 //
 // For the same reason a ball's place is final once it has moved, and from
 // then on it can be drawn: the drawer draws it now, or hands it to another

@@ -32,19 +32,39 @@ void FasterOfTwo::Took(double seconds) {
     favoured = firstFaster ? firstTried : !firstTried;
     recent.Clear();
     recent.Add(firstFaster ? firstTrial : seconds);
+    round = retryEvery;
+    inRound = 0;
   } else if (!Retrying()) {
     recent.Add(seconds);
+    ++inRound;
   } else {
-    const int inRound = (passes - 2) % retryEvery;
-    const bool first = inRound == retryEvery - kRetryPasses;
+    const bool first = inRound == round - kRetryPasses;
     retrySlowest = first ? seconds : std::max(retrySlowest, seconds);
-    if (inRound == retryEvery - 1 && retrySlowest < recent.Estimate()) {
-      favoured = !favoured;
-      recent.Clear();
-      recent.Add(retrySlowest);
+    if (inRound == round - 1) {
+      EndRound();
+    } else {
+      ++inRound;
     }
   }
   ++passes;
+}
+
+// The end of a round's retry: the way out of favour takes over if it was the
+// faster in every pass of it; a retry that took over twice the way in favour
+// spaces the next out.
+void FasterOfTwo::EndRound() {
+  const double estimate = recent.Estimate();
+  inRound = 0;
+  if (retrySlowest < estimate) {
+    favoured = !favoured;
+    recent.Clear();
+    recent.Add(retrySlowest);
+    round = retryEvery;
+  } else if (retrySlowest > 2 * estimate) {
+    round = std::min(2 * round, kLongestRound * retryEvery);
+  } else {
+    round = retryEvery;
+  }
 }
 
 bool PassChooser::TwoThreads(std::size_t balls) {

@@ -29,16 +29,22 @@ private:
 // The faster of two ways, `true` and `false`, timed pass by pass: the first
 // counted pass runs `firstTried`, the second the other, and the faster of
 // the two is in favour (on a tie, `false`, the plainer way). Every round of
-// `retryEvery` passes then ends with kRetryPasses of the way out of favour,
-// which takes over only if it was faster in every one of them than the
-// estimate of the way in favour, so that a single lucky pass does not turn
-// the choice. The way out of favour is timed only in its retries, against
-// the way in favour timed just before: times taken passes apart would
-// mislead, since while balls rain down every pass costs more than the last,
-// and an old time of the other way would look cheaper than it now is.
+// passes, `retryEvery` long, then ends with kRetryPasses of the way out of
+// favour, which takes over only if it was faster in every one of them than
+// the estimate of the way in favour, so that a single lucky pass does not
+// turn the choice. The way out of favour is timed only in its retries,
+// against the way in favour timed just before: times taken passes apart
+// would mislead, since while balls rain down every pass costs more than the
+// last, and an old time of the other way would look cheaper than it now is.
+//
+// A retry is a frame the player sees stutter when it takes more than twice
+// the way in favour, as two threads do beside a busy processor. After such a
+// retry the next round is twice as long, up to kLongestRound times
+// `retryEvery`; a closer retry, or a turn, brings it back to `retryEvery`.
 class FasterOfTwo {
 public:
   static constexpr int kRetryPasses = 2;
+  static constexpr int kLongestRound = 8;
 
   FasterOfTwo(int retryEvery, bool firstTried) : retryEvery(retryEvery), firstTried(firstTried) {}
 
@@ -50,7 +56,8 @@ public:
   void Forget() { passes = 0; }
 
 private:
-  bool Retrying() const { return (passes - 2) % retryEvery >= retryEvery - kRetryPasses; }
+  bool Retrying() const { return inRound >= round - kRetryPasses; }
+  void EndRound();
 
   const int retryEvery;
   const bool firstTried;
@@ -59,6 +66,8 @@ private:
   bool favoured = false;
   RecentPassTimes recent;  // of the way in favour
   double retrySlowest = 0;
+  int round = 0;    // passes in this round
+  int inRound = 0;  // where the next pass is in it
 };
 
 class PassChooser {
@@ -90,7 +99,7 @@ private:
 // Both give the same floats. The lists search less but cost more to keep
 // where balls leave their leashes by the hundred, as in a fresh heap, and
 // which wins on the clock differs from scene to scene and machine to
-// machine. A pass that made the lists anew from the grid is no measure of
+// machine. A pass that rebuilt the lists after the grid is no measure of
 // them (the next will only follow them), and a pass that ran other than
 // asked (the lists' own policy sent it to the grid) is no measure of the way
 // asked for: neither is counted, and the choice stays as it was.
@@ -98,14 +107,14 @@ class ListsChooser {
 public:
   // Every round of this many counted passes ends with kRetryPasses of the
   // way not in favour.
-  // Rarely: a retry of the lists from the grid makes every list anew.
+  // Rarely: a retry of the lists from the grid may rebuild every list.
   static constexpr int kRetryEvery = 256;
   static constexpr int kRetryPasses = FasterOfTwo::kRetryPasses;
 
   // Whether the next pass is to use the lists.
   bool Lists() const { return lists.Next(); }
   // What the pass just run took; whether it used the lists, and whether it
-  // made them all anew.
+  // rebuilt them all.
   void Took(double seconds, bool listed, bool built);
   // Times taken for a scene that is gone would mislead: the next passes
   // time both again, the grid first.

@@ -19,14 +19,9 @@ enum class PassThreads { kChosen, kOne, kTwo };
 // faster.
 constexpr std::size_t kTwoThreadMinimum = 2000;
 
-// How a pass went: how many balls had their collisions worked out
-// alongside the next or the last ball's, and how many on their own; on two
-// threads, how many balls the leading thread placed only after waiting for
-// an earlier ball's collisions, and how many it placed without such a wait
-// (both 0 on one thread).
 // Where a pass finds the balls each ball touches: in lists of neighbours
 // kept from pass to pass while the balls stay near where the lists were
-// made, or in the grid, filled anew every pass, as it chooses by how far
+// made, or in the grid, refilled every pass, as it chooses by how far
 // the balls went in the last pass; or always the one or always the other.
 enum class PassLists { kChosen, kAlways, kNever };
 
@@ -34,13 +29,20 @@ enum class PassLists { kChosen, kAlways, kNever };
 // two balls may be and still be each other's neighbours.
 constexpr double kListSkin = 8;
 
-// How the lists went in a pass: whether it used them, and how many balls it
-// listed anew as they left their leashes.
+// How the lists went in a pass: whether it used them, whether it made
+// every list from nothing first, and how many balls it re-listed as they
+// left their leashes.
 struct BallPassLists {
   bool listed;
+  bool built;
   int relisted;
 };
 
+// How a pass went: how many balls had their collisions worked out
+// alongside the next or the last ball's, and how many on their own; on two
+// threads, how many balls the leading thread placed only after waiting for
+// an earlier ball's collisions, and how many it placed without such a wait
+// (both 0 on one thread).
 struct BallPassCounts {
   int paired;
   int alone;

@@ -224,8 +224,9 @@ private:
   int n = 0;
   bool drawsOnBoth = false;  // whether the second thread may draw too
   // The members above are read in every response and written only
-  // between passes; what either thread writes during one is kept off their
-  // line.
+  // between passes; what either thread writes during one starts a cache
+  // line of its own, so that no write invalidates their line (false
+  // sharing).
   alignas(64) int handed = 0;  // balls handed to the drawer so far, under `drawing`
 
   // The second thread's own: for each ball, the last earlier ball found to

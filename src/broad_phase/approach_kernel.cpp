@@ -1,6 +1,6 @@
 // The approach test, four neighbours at a time.
 //
-// The wide path makes the very operations of Approaching: each difference is
+// The wide path makes the same operations as Approaching: each difference is
 // taken in double and rounded to float, as it is stored there, then widened
 // again for the sum of products, which is tested as !(sum >= 0), so that a
 // NaN sum approaches. Nothing is fused: the products are rounded before they

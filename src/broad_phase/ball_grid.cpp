@@ -84,21 +84,17 @@ BallGrid::Indices BallGrid::Touching(int index) {
   const BallSpot probe{own.xs[slot], own.ys[slot], own.halves[slot]};
   // Contact needs both offsets strictly within r + 1.
   const double reach = probe.half + widestHalf + 1;
-  const int left = Column(probe.x - reach), right = Column(probe.x + reach);
-  const int top = Row(probe.y - reach), bottom = Row(probe.y + reach);
   // Every ball lies in one cell, so at most every ball is found once, plus
   // the few slots the kernel may write past its last find.
   const std::size_t n = cellOf.size();
   if (found.size() < n + kContactOverrun) found.resize(n + kContactOverrun);
   int* last = found.data();
-  for (int row = top; row <= bottom; ++row) {
-    for (int column = left; column <= right; ++column) {
-      const Cell& cell = cells[row * kColumns + column];
-      const ContactColumns columns{cell.ids.data(), cell.xs.data(), cell.ys.data(),
-                                   cell.halves.data(), static_cast<int>(cell.ids.size())};
-      last = GatherTouching(columns, probe, widestHalf, last);
-    }
-  }
+  GridCells::ForEachCellNear(probe.x, probe.y, reach, [&](int at) {
+    const Cell& cell = cells[at];
+    const ContactColumns columns{cell.ids.data(), cell.xs.data(), cell.ys.data(), cell.halves.data(),
+                                 static_cast<int>(cell.ids.size())};
+    last = GatherTouching(columns, probe, widestHalf, last);
+  });
   return InIndexOrder(index, last);
 }
 

@@ -1,12 +1,10 @@
 // The contact test of ball.h applied to many balls at once.
 //
-// Every wide path makes the very operations of Touch: each offset is taken in
+// Every wide path makes the same operations as Touch: each offset is taken in
 // double and truncated to int, then a*a + b*b <= r*r in integers. Their
 // squares are summed from magnitudes capped at 32767, which is exact while
 // every r fits in kSquareTestReach: a capped magnitude still fails the test.
 #include "broad_phase/contact_kernel.h"
-
-#include <cmath>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -30,14 +28,15 @@ int* GatherOne(const ContactColumns& columns, const BallSpot& probe, int k, int*
   return out;
 }
 
-// trunc(offset), as Touch takes it, where its magnitude is below 32767, and
-// 32767 otherwise (NaN included): past every reach up to kSquareTestReach,
-// as a miss of Touch is, and small enough that a sum of two squares fits an
-// int. The select, not the cast, takes the out-of-range case, so the cast is
-// always defined.
-int CappedOffset(double offset) {
-  const double capped = std::fabs(offset) < 32767.0 ? offset : 32767.0;
-  return static_cast<int>(capped);
+// The same for balls named by ids, from the k-th on.
+int* GatherOneListed(const int* ids, int k, int count, const float* xs, const float* ys, const int* halves,
+                     const BallSpot& probe, int* out) {
+  for (; k < count; ++k) {
+    const int id = ids[k];
+    *out = id;
+    out += Touch(probe, BallSpot{xs[id], ys[id], halves[id]});
+  }
+  return out;
 }
 
 #ifdef __SSE2__
@@ -103,12 +102,7 @@ int* GatherFourListed(const int* ids, int count, const float* xs, const float* y
     out[0] = i3;
     out += ((miss >> 3) & 1) ^ 1;
   }
-  for (; k < count; ++k) {
-    const int id = ids[k];
-    *out = id;
-    out += Touch(probe, BallSpot{xs[id], ys[id], halves[id]});
-  }
-  return out;
+  return GatherOneListed(ids, k, count, xs, ys, halves, probe, out);
 }
 #endif
 
@@ -194,12 +188,7 @@ int* GatherTouching(const ContactColumns& columns, const BallSpot& probe, int wi
 int* GatherTouchingListed(const int* ids, int count, const float* xs, const float* ys, const int* halves,
                           const BallSpot& probe, int widestHalf, int* out) {
   if (probe.half + widestHalf > kSquareTestReach) {
-    for (int k = 0; k < count; ++k) {
-      const int id = ids[k];
-      *out = id;
-      out += Touch(probe, BallSpot{xs[id], ys[id], halves[id]});
-    }
-    return out;
+    return GatherOneListed(ids, 0, count, xs, ys, halves, probe, out);
   }
 #ifdef __SSE2__
   return GatherFourListed(ids, count, xs, ys, halves, probe, out);
@@ -222,17 +211,7 @@ int* GatherTouchingListed(const int* ids, int count, const float* xs, const floa
     out = GatherOne(columns, probe, m / 4 * 4, GatherWholeFoursWasm(columns, probe, out));
   }
   return out;
+#else
+  return GatherOneListed(ids, 0, count, xs, ys, halves, probe, out);
 #endif
-  const double px = static_cast<double>(probe.x);
-  const double py = static_cast<double>(probe.y);
-  for (int k = 0; k < count; ++k) {
-    const int id = ids[k];
-    const int a = CappedOffset(px - static_cast<double>(xs[id]));
-    const int b = CappedOffset(py - static_cast<double>(ys[id]));
-    const int r = probe.half + halves[id];
-    // Written always, kept only on a hit: no branch on a coin toss.
-    *out = id;
-    out += a * a + b * b <= r * r;
-  }
-  return out;
 }

@@ -24,6 +24,17 @@ inline int Clamped(double cell, int count) {
 inline int Column(double x) { return Clamped(std::floor((x - kFirstX) / kCell), kColumns); }
 inline int Row(double y) { return Clamped(std::floor((y - kFirstY) / kCell), kRows); }
 
+// Calls visit(cell) for the index of every cell that holds a point within
+// `reach` of (x, y) on both axes, row by row, left to right.
+template <typename Visit>
+inline void ForEachCellNear(double x, double y, double reach, Visit&& visit) {
+  const int left = Column(x - reach), right = Column(x + reach);
+  const int top = Row(y - reach), bottom = Row(y + reach);
+  for (int row = top; row <= bottom; ++row) {
+    for (int column = left; column <= right; ++column) visit(row * kColumns + column);
+  }
+}
+
 }  // namespace GridCells
 
 #endif

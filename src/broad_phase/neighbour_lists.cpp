@@ -4,10 +4,10 @@
 // float distance d has |trunc(dx)|^2 + |trunc(dy)|^2 <= r^2, and then
 // d < r + sqrt(2). The lists hold every pair whose anchors lie within
 // r + sqrt(2) + skin of each other (r the pair's own reach), and every ball
-// stays within half a skin of its anchor, or is listed anew where it is: so
+// stays within half a skin of its anchor, or is re-listed where it is: so
 // a pair left out is more than r + sqrt(2) apart, wherever its two balls are
 // in the pass. Anchors are filed in the grid's cells (grid_cells.h), for
-// the search that lists a ball anew.
+// the search that re-lists a ball.
 #include "broad_phase/neighbour_lists.h"
 
 #include "broad_phase/contact_kernel.h"
@@ -89,16 +89,11 @@ void NeighbourLists::Unfile(int index) {
 void NeighbourLists::Search(int index, std::vector<int>& out) const {
   out.clear();
   const double reach = halves[index] + widestHalf + padding;
-  const double x = anchorX[index], y = anchorY[index];
-  const int left = Column(x - reach), right = Column(x + reach);
-  const int top = Row(y - reach), bottom = Row(y + reach);
-  for (int row = top; row <= bottom; ++row) {
-    for (int column = left; column <= right; ++column) {
-      for (int other : cells[row * kColumns + column]) {
-        if (other != index && Within(index, other)) out.push_back(other);
-      }
+  GridCells::ForEachCellNear(anchorX[index], anchorY[index], reach, [&](int at) {
+    for (int other : cells[at]) {
+      if (other != index && Within(index, other)) out.push_back(other);
     }
-  }
+  });
   std::sort(out.begin(), out.end());
 }
 
@@ -184,7 +179,7 @@ void NeighbourLists::Move(int index, float x, float y) {
   if (OffLeash(index, x, y)) Relist(index);
 }
 
-// Anchors ball `index` where it is and lists it anew: it leaves the lists
+// Anchors ball `index` where it is and re-lists it: it leaves the lists
 // of the balls no longer within bound and enters those of the balls now
 // within it, in their order. Most of its neighbours stay: those are kept in
 // their order, and only the few new ones are sorted.
@@ -207,17 +202,12 @@ void NeighbourLists::Relist(int index) {
   }
   added.clear();
   const double reach = halves[index] + widestHalf + padding;
-  const double x = anchorX[index], y = anchorY[index];
-  const int left = Column(x - reach), right = Column(x + reach);
-  const int top = Row(y - reach), bottom = Row(y + reach);
   held[index] = 1;
-  for (int row = top; row <= bottom; ++row) {
-    for (int column = left; column <= right; ++column) {
-      for (int other : cells[row * kColumns + column]) {
-        if (!held[other] && Within(index, other)) added.push_back(other);
-      }
+  GridCells::ForEachCellNear(anchorX[index], anchorY[index], reach, [&](int at) {
+    for (int other : cells[at]) {
+      if (!held[other] && Within(index, other)) added.push_back(other);
     }
-  }
+  });
   held[index] = 0;
   for (int other : list) held[other] = 0;
   std::sort(added.begin(), added.end());

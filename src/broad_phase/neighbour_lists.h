@@ -1,6 +1,6 @@
 // Each ball's neighbours, kept from frame to frame: the balls that may touch
 // it as long as neither has gone further than half a skin from where it was
-// when the lists were made. A ball that goes further is listed anew, alone.
+// when the lists were made. A ball that goes further is re-listed, alone.
 // Every candidate is still put to the contact test, so the lists find what
 // the grid finds; they only search less. The bound they keep is derived in
 // docs/neighbour-lists.md.
@@ -19,12 +19,14 @@ public:
   NeighbourLists();
 
   // The skin: how much further apart than their reach two balls' anchors
-  // may be and the two still be listed. Each ball's leash is half of it.
+  // may be and the two still be listed. Each ball's leash (how far it may
+  // go from its anchor) is half of it.
   // The lists then hold no ball.
   void SetSkin(double skin);
   double Skin() const { return skin; }
 
-  // Lists every ball anew, each anchored where it is; ball i is spots[i].
+  // Rebuilds every list, each ball anchored where it is; ball i is
+  // spots[i].
   void Build(const std::vector<BallSpot>& spots);
   // How many balls are listed.
   int Listed() const { return static_cast<int>(lists.size()); }
@@ -32,18 +34,18 @@ public:
   // them, or -1 where these are not the balls listed: fewer of them, or
   // another half. Balls after those listed are new, and not counted.
   int Strays(const std::vector<BallSpot>& spots) const;
-  // Puts every ball where `spots` says, listing anew those off their
-  // leashes, and lists the new balls; balls that Strays rejects are all
-  // listed anew, as by Build.
+  // Puts every ball where `spots` says, re-listing those off their
+  // leashes, and lists the new balls; for balls that Strays rejects, every
+  // list is rebuilt, as by Build.
   void Follow(const std::vector<BallSpot>& spots);
-  // Ball `index` has moved to (x, y); it is listed anew if that is off its
+  // Ball `index` has moved to (x, y); it is re-listed if that is off its
   // leash.
   void Move(int index, float x, float y);
   // Every other ball that Touch accepts for ball `index` where the balls are
   // now, by increasing index; good until the next call.
   BallGrid::Indices Touching(int index);
 
-  // How many balls were listed anew, alone, since Build or ForgetRelisted.
+  // How many balls were re-listed, alone, since Build or ForgetRelisted.
   int Relisted() const { return relisted; }
   void ForgetRelisted() { relisted = 0; }
 
@@ -72,7 +74,7 @@ private:
   // when i is in j's.
   std::vector<std::vector<int>> lists;
 
-  // The anchors filed by cell, for listing a ball anew.
+  // The anchors filed by cell, for re-listing a ball.
   std::vector<std::vector<int>> cells;
   std::vector<int> cellOf, slotOf;
   int relisted = 0;

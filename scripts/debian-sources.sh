@@ -4,7 +4,7 @@
 # is left alone) and unpacked with Debian's patches applied.
 #
 # debian_sources NAME DIR PACKAGE...: fetches each source package into
-# DIR/downloads and unpacks it into DIR/src/PACKAGE, anew. Sets `version`
+# DIR/downloads and unpacks it into DIR/src/PACKAGE, from scratch. Sets `version`
 # and `tree`, each keyed by package: the version fetched and the unpacked
 # tree. NAME starts its messages.
 debian_sources() {

@@ -28,7 +28,7 @@ jobs=${TOLVANE_JOBS:-2}
 started=$SECONDS
 say() { echo "web-libs: $*"; }
 
-# Fetched and unpacked anew.
+# Fetched and unpacked from scratch.
 rm -rf "$prefix"
 mkdir -p "$prefix"
 debian_sources web-libs "$dir" "${packages[@]}"

@@ -32,7 +32,7 @@ host=x86_64-w64-mingw32
 started=$SECONDS
 say() { echo "windows-libs: $*"; }
 
-# Fetched and unpacked anew.
+# Fetched and unpacked from scratch.
 rm -rf "$prefix"
 mkdir -p "$prefix"
 debian_sources windows-libs "$dir" "${packages[@]}"

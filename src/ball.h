@@ -35,7 +35,7 @@ struct BallMotion {
 };
 
 // The rules of motion on plain values, for passes that keep the balls' motions
-// side by side; Ball's members below apply the very same rules to a ball.
+// side by side; Ball's members below apply the same rules to a ball.
 // Gravity, drag and one step (Update).
 void MoveBall(BallMotion& ball);
 // The floor and the side walls (CheckWallCollision).

@@ -73,7 +73,7 @@ std::vector<ApproachCase> Cases() {
        }(), all, kNoLimit, 1},
       {"zero sums do not approach", probe, [&] {
          std::vector<BallMotion> o = crowd;
-         o[0] = {400, 300, -5, 7};  // the very same spot
+         o[0] = {400, 300, -5, 7};  // exactly the same spot
          o[1] = {430, 300, 1, 0};   // moving alike
          o[2] = {400, 330, 5, 0};   // across the line between them
          o[3] = {430, 300, 0.999999f, 0};

@@ -190,7 +190,7 @@ void PrintTo(const ThreadsCase& c, std::ostream* out) { *out << c.name; }
 
 // Where the passes find what each ball touches: as the pass chooses, always
 // in the neighbour lists (with the pass's skin, with one of a pixel, where
-// nearly every ball is listed anew every frame, and with none, where every
+// nearly every ball is re-listed every frame, and with none, where every
 // ball that moves is), or always in the grid.
 struct ListsCase {
   const char* name;

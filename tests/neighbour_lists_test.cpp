@@ -113,7 +113,7 @@ TEST_P(NeighbourListsSkin, FindWhatTouchAcceptsAsBallsMove) {
     relisted += lists.Relisted();
     lists.ForgetRelisted();
   }
-  // Some balls kept their lists and some were listed anew.
+  // Some balls kept their lists and some were re-listed.
   EXPECT_GT(relisted, 0);
   EXPECT_LT(relisted, 60 * 150);
 }
@@ -121,7 +121,7 @@ TEST_P(NeighbourListsSkin, FindWhatTouchAcceptsAsBallsMove) {
 // Two balls whose anchors are almost a skin further apart than the farthest
 // offsets Touch still accepts, each moved half a skin towards the other, to
 // the very end of its leash: they touch, and must be found without being
-// listed anew (with a skin of 0 they stay where they were listed, and the
+// re-listed (with a skin of 0 they stay where they were listed, and the
 // lists must still hold a pair that far apart). Reach is the pair's own:
 // balls 30 high, and a ball 30 high beside one 28 or 90 high. The offsets
 // (18.999, 24.999), (20.999, 21.999) and (36.999, 48.999) truncate onto the
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Skins, NeighbourListsSkin,
                                            SkinCase{"wide", 16}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A ball that leaves its leash is listed anew where it is, at once: one step
+// A ball that leaves its leash is re-listed where it is, at once: one step
 // past it, onto a ball its old list never held, and it finds that ball.
 TEST(NeighbourLists, ABallOffItsLeashIsListedAnewAtOnce) {
   NeighbourLists lists;

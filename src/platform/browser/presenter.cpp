@@ -5,7 +5,7 @@
 // and SDL_Flip shows nothing. So after SDL's own flip, the finished frame
 // is copied once into R, G, B, A
 // order, opaque, and handed to the canvas whole with putImageData, which
-// draws those bytes as they are. So the canvas holds the very pixels the
+// draws those bytes as they are. So the canvas holds exactly the pixels the
 // desktop's window shows.
 #include "platform/platform.h"
 

@@ -49,14 +49,6 @@ int ErrorOnLostWindow(Display* display, XErrorEvent* error) {
 
 }  // namespace
 
-void QuietFallbackDrivers() {
-  const char* chosen = std::getenv("SDL_VIDEODRIVER");
-  if (chosen != nullptr && *chosen != '\0') return;
-  // Classic SDL's "caca" driver draws through libcaca, which otherwise picks
-  // the terminal (ncurses or S-Lang); its "null" output writes nothing.
-  setenv("CACA_DRIVER", "null", 1);
-}
-
 std::string NoDisplayMessage() {
   const char* chosen = std::getenv("SDL_VIDEODRIVER");
   if (chosen != nullptr && *chosen != '\0') return "";

@@ -215,24 +215,28 @@ std::vector<int> RunStarts(const std::vector<bool>& ways, bool two, std::size_t 
 // to their length, and two threads faster take over at the next retry.
 TEST_F(ChooserOnTwoThreads, RetriesThatStutterAreSpacedOut) {
   constexpr int kLongest = FasterOfTwo::kLongestRound * kRound;
-  constexpr int kBusy = 2 + kRound + 2 * kRound + 4 * kRound + 6 * kLongest;
-  constexpr int kClose = kBusy + kLongest + 4 * kRound;
-  const auto times = [](bool two, int pass) {
+  // The rounds while busy: doubling from kRound up to kLongest, then six of
+  // that length.
+  std::vector<int> rounds;
+  for (int length = kRound; length < kLongest; length *= 2) rounds.push_back(length);
+  rounds.insert(rounds.end(), 6, kLongest);
+  int kBusy = 2;
+  for (int length : rounds) kBusy += length;
+  const int kClose = kBusy + kLongest + 4 * kRound;
+  const auto times = [=](bool two, int pass) {
     if (pass < kBusy) return two ? 0.030 : 0.010;
     if (pass < kClose) return two ? 0.012 : 0.010;
     return two ? 0.007 : 0.010;
   };
   const std::vector<bool> ways = Choices(chooser, times, kClose + 2 * kRound);
-  // While busy: retries at the end of rounds of 32, 64, 128, then 256
-  // passes, each kRetry long.
+  // While busy: a retry, kRetry passes long, at the end of each round.
   const std::vector<bool> busy(ways.begin(), ways.begin() + kBusy);
   const std::vector<int> retries = RunStarts(busy, true, 2);
-  ASSERT_EQ(retries.size(), 3u + 6u);
+  ASSERT_EQ(retries.size(), rounds.size());
   for (std::size_t r = 0; r < retries.size(); ++r) {
-    const int length = kRound << std::min<std::size_t>(r, 3);
     const int previousEnd = r == 0 ? 2 : retries[r - 1] + kRetry;
     SCOPED_TRACE("retry " + std::to_string(r));
-    EXPECT_EQ(retries[r] + kRetry - previousEnd, length);
+    EXPECT_EQ(retries[r] + kRetry - previousEnd, rounds[r]);
   }
   EXPECT_EQ(Count(busy, true, 2), kRetry * static_cast<int>(retries.size()));
   // Close: the longest round's retry is the first close one; after it, a

@@ -44,7 +44,7 @@ private:
 class FasterOfTwo {
 public:
   static constexpr int kRetryPasses = 2;
-  static constexpr int kLongestRound = 8;
+  static constexpr int kLongestRound = 16;
 
   FasterOfTwo(int retryEvery, bool firstTried) : retryEvery(retryEvery), firstTried(firstTried) {}
 

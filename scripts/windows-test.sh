@@ -112,11 +112,16 @@ golden=$(sed -nE 's/.*kGoldenHash = (0x[0-9A-Fa-f]+)ull.*/\1/p' shared/scene_has
 said=$(DISPLAY=$wine_display wine "$exe_dir/tolvane_golden.exe" | tr -d '\r') || true
 [[ "$said" == *"hash $golden" ]] && pass "the determinism scene's hash is $golden" ||
   fail "the determinism scene: expected hash $golden, got: $said"
-if probe=$(DISPLAY=$wine_display wine "$exe_dir/tolvane_clock_probe.exe" | tr -d '\r'); then
-  pass "pacing: ${probe#clock-probe: }"
-else
-  fail "pacing: $probe"
-fi
+# The probe says a line per check, FAILED in those that failed.
+probe=$(DISPLAY=$wine_display wine "$exe_dir/tolvane_clock_probe.exe" | tr -d '\r') && status=0 || status=$?
+while IFS= read -r line; do
+  case $line in
+    "clock-probe: FAILED: "*) fail "the pacing's clock: ${line#clock-probe: FAILED: }" ;;
+    "clock-probe: "*) pass "the pacing's clock: ${line#clock-probe: }" ;;
+    *) fail "the pacing's clock: $line" ;;
+  esac
+done <<<"$probe"
+[ "$status" == 0 ] || fail "the clock probe ended with status $status"
 
 #----------------------------------------------------------------------------
 # The command line

@@ -52,7 +52,7 @@ x_server() {
   Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp -noreset 9>"$work/$1.display" >"$work/$1.xvfb.log" 2>&1 &
   pids+=($!)
   disown
-  for _ in $(seq 200); do
+  for _ in $(seq 1200); do
     [ -s "$work/$1.display" ] && { display=":$(head -n 1 "$work/$1.display")"; return 0; }
     sleep 0.05
   done
@@ -112,11 +112,16 @@ golden=$(sed -nE 's/.*kGoldenHash = (0x[0-9A-Fa-f]+)ull.*/\1/p' shared/scene_has
 said=$(DISPLAY=$wine_display wine "$exe_dir/tolvane_golden.exe" | tr -d '\r') || true
 [[ "$said" == *"hash $golden" ]] && pass "the determinism scene's hash is $golden" ||
   fail "the determinism scene: expected hash $golden, got: $said"
-if probe=$(DISPLAY=$wine_display wine "$exe_dir/tolvane_clock_probe.exe" | tr -d '\r'); then
-  pass "pacing: ${probe#clock-probe: }"
-else
-  fail "pacing: $probe"
-fi
+# The probe says a line per check, FAILED in those that failed.
+probe=$(DISPLAY=$wine_display wine "$exe_dir/tolvane_clock_probe.exe" | tr -d '\r') && status=0 || status=$?
+while IFS= read -r line; do
+  case $line in
+    "clock-probe: FAILED: "*) fail "the pacing's clock: ${line#clock-probe: FAILED: }" ;;
+    "clock-probe: "*) pass "the pacing's clock: ${line#clock-probe: }" ;;
+    *) fail "the pacing's clock: $line" ;;
+  esac
+done <<<"$probe"
+[ "$status" == 0 ] || fail "the clock probe ended with status $status"
 
 #----------------------------------------------------------------------------
 # The command line
@@ -134,6 +139,9 @@ done
 # play KIND DISPLAY OUT: plays the game in folder $game on DISPLAY (KIND
 # native or wine), writes the frames to OUT/{start,one,clear,eleven}.rgb and
 # OUT/status the exit status after Escape; OUT/log says what happened.
+# Every wait is for an event, bounded by a minute that only a hang reaches:
+# a loaded machine is slow, not broken. Run with errexit in force (not in
+# an && or || list, where bash drops it), so a failed step ends the run.
 play() {
   local kind=$1 display=$2 out=$3 pid window geometry width height left top
   mkdir -p "$out"
@@ -145,7 +153,7 @@ play() {
     wine tolvane.exe 2>"$out/stderr" &
   fi
   pid=$!
-  window=$(timeout 20 xdotool search --sync --name '^Tolvane$' | head -n 1) || { echo "no window" >"$out/log"; return 1; }
+  window=$(timeout 60 xdotool search --sync --name '^Tolvane$' | head -n 1) || { echo "no window within a minute" >"$out/log"; return 1; }
   # The client area: the whole window on the desktop; inside Wine's frame,
   # centred across and at the bottom.
   eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -177,12 +185,15 @@ play() {
   at() {
     grab "$out/moving"
     xdotool mousemove $((cx + $1)) $((cy + $2))
-    for _ in $(seq 200); do
+    changed "$out/moving" || { echo "the pointer moved to ($1, $2) was not drawn" >>"$out/log"; return 1; }
+  }
+  # changed BEFORE: waits until the client area differs from the grab BEFORE.
+  changed() {
+    for _ in $(seq 1200); do
       sleep 0.05
-      grab "$out/moved"
-      cmp -s "$out/moving" "$out/moved" || return 0
+      grab "$out/now"
+      cmp -s "$1" "$out/now" || return 0
     done
-    echo "the pointer moved to ($1, $2) was not drawn" >>"$out/log"
     return 1
   }
   at 200 250
@@ -194,8 +205,9 @@ play() {
   still one.rgb 8
   # A right click clears it.
   at 200 250
+  grab "$out/balls"
   xdotool click 3
-  sleep 0.5
+  changed "$out/balls" || { echo "a right click changed nothing" >>"$out/log"; return 1; }
   still clear.rgb 1
   # Eleven balls. Each click comes in whatever frame the game is in when it
   # reads it, and the balls collide, so where they come to rest is not the
@@ -209,16 +221,20 @@ play() {
   still eleven.rgb 8
   xdotool key Escape
   local status=0
-  timeout 20 tail --pid="$pid" -f /dev/null || { echo "did not end after Escape" >>"$out/log"; return 1; }
+  timeout 60 tail --pid="$pid" -f /dev/null || { echo "did not end within a minute of Escape" >>"$out/log"; return 1; }
   wait "$pid" || status=$?
   echo "$status" >"$out/status"
 }
 
-play native "$native_display" "$work/native" &
+(set -e; play native "$native_display" "$work/native") &
 native_pid=$!
 pids+=($native_pid)
-(play wine "$wine_display" "$work/wine") && wine_status=0 || wine_status=$?
-wait "$native_pid" && native_status=0 || native_status=$?
+set +e
+(set -e; play wine "$wine_display" "$work/wine")
+wine_status=$?
+wait "$native_pid"
+native_status=$?
+set -e
 [ "$native_status" == 0 ] || { cat "$work/native/log" >&2; fail "the desktop game's run did not finish"; }
 [ "$wine_status" == 0 ] || { cat "$work/wine/log" >&2; cat "$work/wine/stderr" >&2; fail "the Windows game's run did not finish"; }
 
@@ -275,12 +291,12 @@ cd "$game"
 wine tolvane.exe 2>"$work/close.stderr" &
 pid=$!
 pids+=($pid)
-if window=$(timeout 20 xdotool search --sync --name '^Tolvane$' | head -n 1); then
+if window=$(timeout 60 xdotool search --sync --name '^Tolvane$' | head -n 1); then
   eval "$(xdotool getwindowgeometry --shell "$window")"
   # Wine's close button, at the right of the caption it draws.
   xdotool mousemove --window "$window" $((WIDTH - 14)) 11 click 1
 fi
-if timeout 20 tail --pid="$pid" -f /dev/null; then
+if timeout 60 tail --pid="$pid" -f /dev/null; then
   wait "$pid" && status=0 || status=$?
   [ "$status" == 0 ] && pass "the close button ends with status 0" || fail "after the close button the status is $status"
 else
@@ -299,7 +315,7 @@ pids+=($pid)
 # The message box: a second window named Tolvane, of a message box's size
 # (Wine makes a few windows of its own that come and go).
 box=
-for _ in $(seq 200); do
+for _ in $(seq 600); do
   for window in $(xdotool search --name '^Tolvane$' 2>/dev/null); do
     eval "$(xdotool getwindowgeometry --shell "$window" 2>/dev/null)" || continue
     ((WIDTH >= 150 && WIDTH < 800 && HEIGHT >= 60 && HEIGHT < 400)) && box="$window ($WIDTH x $HEIGHT)"
@@ -311,7 +327,7 @@ done
 if [ -n "$box" ]; then
   pass "a missing image is shown in a message box: window $box"
   # Its OK button has the focus: Return closes it.
-  for _ in $(seq 40); do
+  for _ in $(seq 120); do
     kill -0 "$pid" 2>/dev/null || break
     xdotool key Return 2>/dev/null || true
     sleep 0.5
@@ -319,7 +335,7 @@ if [ -n "$box" ]; then
 else
   fail "a missing image showed no message box"
 fi
-if timeout 20 tail --pid="$pid" -f /dev/null; then
+if timeout 60 tail --pid="$pid" -f /dev/null; then
   wait "$pid" && status=0 || status=$?
   got=$(tr -d '\r' <"$work/broken.stderr")
   [[ "$status" == 1 && "$got" == "$want" ]] && pass "a missing image ends with status 1 and the desktop's line: $got" ||

@@ -19,7 +19,7 @@ start_xvfb() {
   # Xvfb picks a free display number itself and writes it to the descriptor.
   Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     [ -s "$work/display" ] && break
     kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; echo "$1: Xvfb did not start" >&2; exit 1; }
     sleep 0.1
@@ -35,7 +35,7 @@ start_game() {
   # No sound card needed; the window goes to the X server, not a headless driver.
   SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 "$2" 2>"$work/program.log" &
   program_pid=$!
-  window=$(timeout 10 xdotool search --sync --name '^Tolvane$' | head -n 1) || {
+  window=$(timeout 60 xdotool search --sync --name '^Tolvane$' | head -n 1) || {
     cat "$work/program.log" >&2
     echo "$1: no Tolvane window appeared" >&2
     exit 1

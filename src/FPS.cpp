@@ -4,6 +4,8 @@
 
 #include "platform/platform.h"
 
+#include <algorithm>
+
 namespace FPS {
 
 namespace {
@@ -57,7 +59,16 @@ void FPS_Cap() {
   const int t4 = Time.now();
   const int correction = budget + (Last_Frame - t4);
   // The sum is formed exactly and rounded to single precision once.
-  Delay = static_cast<float>(static_cast<double>(Delay) + correction);
+  //
+  // On a clock that only goes forwards the sum never exceeds the budget: a
+  // frame that began on time or late slept nothing, one that began ahead
+  // slept at least its whole lead, so the lead now is at most the budget
+  // less the work. A clock set back during the frame makes the frame look
+  // shorter than it was, and set back an hour it would ask for an hour's
+  // sleep with the window frozen. So the lead is held to the budget: the
+  // next sleep is at most one budget, and the schedule starts again from
+  // where the clock now stands.
+  Delay = static_cast<float>(std::min(static_cast<double>(Delay) + correction, static_cast<double>(budget)));
 
   Last_Frame = Time.now();
 }

@@ -255,6 +255,48 @@ TEST_F(FramePacing, StallIsCaughtUpByUnpacedFrames) {
   }
 }
 
+// A clock that is set back while a frame works (a clock that follows the
+// wall clock, moved by the user or by a time server) makes that frame look
+// shorter than nothing, and the lead by as much longer: an hour back would be
+// an hour's sleep with the window frozen. A lead can never honestly exceed one
+// budget, so the next frame sleeps at most 16 ms, and the frame after it is
+// back on a 16 ms pace, counted from where the clock now stands. A small step
+// back, which leaves the lead within the budget, is slept as it comes.
+// Settled at Delay 12 with 4 ms of work first.
+TEST_F(FramePacing, ClockSetBackSleepsAtMostOneBudget) {
+  const struct {
+    const char* name;
+    int back;              // ms the clock is set back during one frame's work
+    Uint32 next_sleep;     // the sleep of the frame after that
+  } cases[] = {
+      {"an hour back", 3600000, 16},
+      {"a second back", 1000, 16},
+      {"5 ms back: 12 + 5 is just over the budget", 5, 16},
+      {"4 ms back: the lead is exactly the budget", 4, 16},
+      {"3 ms back", 3, 15},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    for (int n = 1; n <= 10; ++n) Frame(4);
+    ASSERT_EQ(FPS::Delay, 12);
+
+    clock_.now -= c.back;
+    Frame(4);  // sleeps the 12 it had before the step
+    clock_.sleeps.clear();
+    int end = Frame(4);
+    EXPECT_EQ(clock_.sleeps, std::vector<Uint32>{c.next_sleep});
+    EXPECT_EQ(FPS::Delay, 12);
+
+    for (int n = 1; n <= 20; ++n) {
+      const int previous = end;
+      end = Frame(4);
+      ASSERT_EQ(end - previous, 16) << "frame " << n << " after the step";
+      ASSERT_EQ(FPS::Delay, 12) << "frame " << n << " after the step";
+    }
+  }
+}
+
 // Static initialisation read Old_Time, then Last_Frame, from the module's
 // clock and set nothing else; so the first frame is charged with all of
 // start-up and the first window includes it.

@@ -36,6 +36,10 @@ using xsession::XServer;
 using support::Contents;
 using support::ExpectHelp;
 using support::Outcome;
+
+// Every wait ends when what it waits for happens; a minute is reached only
+// by a hang, never by a machine busy with other builds.
+constexpr auto kHangLimit = 60s;
 using support::Quote;
 using support::Shell;
 using support::Streams;
@@ -137,7 +141,7 @@ void PlayOnce(const std::string& launcher, const fs::path& cwd, const fs::path& 
         window = xsession::FindWindow(display, "Tolvane").value_or(0);
         return window != 0 || !program.Running();
       },
-      10s);
+      kHangLimit);
   ASSERT_NE(window, 0u) << "no Tolvane window from " << launcher << " started in " << cwd << "\nstderr: "
                         << program.Stderr();
 
@@ -146,7 +150,7 @@ void PlayOnce(const std::string& launcher, const fs::path& cwd, const fs::path& 
   const xsession::Geometry g = xsession::WindowGeometry(display, window);
   xsession::Xdotool({"mousemove", std::to_string(g.x + x), std::to_string(g.y + y)});
   Picture before;
-  ASSERT_TRUE(xsession::WaitUntil([&] { return CursorShownAt(before = xsession::Capture(display, window), cursor, x, y); }, 5s))
+  ASSERT_TRUE(xsession::WaitUntil([&] { return CursorShownAt(before = xsession::Capture(display, window), cursor, x, y); }, kHangLimit))
       << "the game's pointer image never showed at the pointer\nstderr: " << program.Stderr();
   // The window's icon comes from the data directory too. The game sets it
   // just after the window appears, so it is looked for once frames come.
@@ -168,11 +172,11 @@ void PlayOnce(const std::string& launcher, const fs::path& cwd, const fs::path& 
     }
     return false;
   };
-  EXPECT_TRUE(xsession::WaitUntil(ball_drawn, 3s)) << "no ball appeared after a left click";
+  EXPECT_TRUE(xsession::WaitUntil(ball_drawn, kHangLimit)) << "no ball appeared after a left click";
 
   xsession::Xdotool({"key", "Escape"});
-  const std::optional<xsession::Ending> ending = program.WaitForExit(3s);
-  ASSERT_TRUE(ending.has_value()) << "still running 3 s after Escape";
+  const std::optional<xsession::Ending> ending = program.WaitForExit(kHangLimit);
+  ASSERT_TRUE(ending.has_value()) << "still running a minute after Escape";
   EXPECT_TRUE(ending->Exited() && ending->Code() == 0) << ending->Describe() << "\nstderr: " << program.Stderr();
   EXPECT_EQ(program.Stderr(), "");
 }

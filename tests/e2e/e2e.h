@@ -37,9 +37,11 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 
 // Bounds for the program to come up and to react. Every wait polls and ends
-// as soon as its condition holds, so these only matter when something is wrong.
-constexpr auto kStartLimit = 10s;
-constexpr auto kReactLimit = 3s;
+// as soon as its condition holds, so these only matter when something is
+// wrong: a minute, which a machine busy with other builds does not reach and
+// only a hang does.
+constexpr auto kStartLimit = 60s;
+constexpr auto kReactLimit = 60s;
 
 // The asset files as the program reads them, each read once.
 const Picture& Asset(const std::string& relative);

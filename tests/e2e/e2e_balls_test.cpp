@@ -28,7 +28,7 @@ TEST_F(EndToEndBalls, LeftClickDropsABallFromThePointerThatFallsToTheFloor) {
         if (balls.size() == 1 && (seen.empty() || seen.back() != balls[0])) seen.push_back(balls[0]);
         return !seen.empty() && seen.back().y == 570;
       },
-      5s);
+      kReactLimit);
   ASSERT_GE(seen.size(), 3u) << "the ball was seen in too few places to tell how it moves";
   EXPECT_EQ(seen.back().y, 570) << "the ball never reached the floor; last seen at " << seen.back();
   // Each sighting is a later frame of the ball's path than the one before.

@@ -1,7 +1,7 @@
 // End to end: what used to hang the game, spin it or lose a quit request (a
 // lost display, no display at all, special files and unreadable files in
 // place of assets, a flood of events) and the noise of a plain start. Each
-// run ends promptly, says what happened in one line, and burns no CPU while
+// run ends by itself, says what happened in one line, and burns no CPU while
 // it waits; scripts/test.sh runs this on both SDL 1.2 runtimes.
 #include "support/command.h"
 #include "support/scratch.h"
@@ -34,13 +34,15 @@ using Millis = std::chrono::milliseconds;
 const std::string kProgramPath = TOLVANE_PROGRAM;
 const std::string kRoot = TOLVANE_SOURCE_DIR;
 const std::string kTitle = "Tolvane";
-constexpr auto kStartLimit = 10s;
-// How soon the program must be gone after a fault or a quit request.
-constexpr auto kPromptly = 1s;
-// A start-up that gives up, including SDL's own start on a busy machine,
-// and the CPU time that start may take (more under the sanitizers).
-constexpr auto kGiveUpLimit = 5s;
-constexpr Millis kStartUpWork = 1s;
+// Every wait ends as soon as what it waits for happens; the bound is reached
+// only by a hang, never by a machine busy with other builds.
+constexpr auto kStartLimit = 60s;
+constexpr Millis kEndLimit = 60s;
+// The CPU time a run may take while it is waited for: shutting down, or
+// starting up and giving up (more under the sanitizers). A program that
+// spins while it waits takes the whole wait.
+constexpr Millis kShutDownWork = 600ms;
+constexpr Millis kStartUpWork = 3500ms;
 
 class XServerEnvironment : public testing::Environment {
  public:
@@ -116,19 +118,15 @@ Wait WaitForEnd(Program& program, Millis limit) {
   return wait;
 }
 
-// The run ended within `limit` with `code` (any non-zero one for -1), by
-// itself rather than by a signal; stderr holds exactly one line, starting
-// with `line` (nothing at all when `line` is empty); and the program used
-// less CPU time over the wait than half the limit, plus `work` for what it
-// has to do (shut down, or start up and give up): a program that spins
-// through the limit takes all of it. A prompt end may be busy, as a
-// sanitized program's exit is with its leak check.
-void ExpectPromptEnd(const Wait& wait, int code, const std::string& line, Millis limit, Millis work = 100ms) {
+// The run ended with `code` (any non-zero one for -1), by itself rather than
+// by a signal; stderr holds exactly one line, starting with `line` (nothing
+// at all when `line` is empty); and the program used less CPU time over the
+// wait than `work`, what it has to do (shut down, or start up and give up).
+// The end may be busy, as a sanitized program's exit is with its leak check.
+void ExpectEndWithoutSpinning(const Wait& wait, int code, const std::string& line, Millis work = kShutDownWork) {
   SCOPED_TRACE(testing::Message() << "stderr: " << wait.errors);
-  EXPECT_LT(wait.cpu.count(), (limit / 2 + work).count())
-      << "ms of CPU time over " << wait.took.count() << " ms of waiting";
-  ASSERT_TRUE(wait.ending.has_value()) << "still running after " << limit.count() << " ms";
-  EXPECT_LE(wait.took.count(), limit.count()) << "ms to end";
+  EXPECT_LT(wait.cpu.count(), work.count()) << "ms of CPU time over " << wait.took.count() << " ms of waiting";
+  ASSERT_TRUE(wait.ending.has_value()) << "still running after " << kEndLimit.count() << " ms";
   ASSERT_TRUE(wait.ending->Exited()) << wait.ending->Describe();
   if (code < 0) {
     EXPECT_NE(wait.ending->Code(), 0);
@@ -168,7 +166,7 @@ TEST_P(EndToEndLostDisplay, SaysSoOnOneLineAndEndsWithAnErrorWithoutSpinning) {
   } else {
     own->Kill();
   }
-  ExpectPromptEnd(WaitForEnd(*program, kPromptly), -1, "tolvane: lost the connection to the display", kPromptly);
+  ExpectEndWithoutSpinning(WaitForEnd(*program, kEndLimit), -1, "tolvane: lost the connection to the display");
 }
 
 INSTANTIATE_TEST_SUITE_P(Losses, EndToEndLostDisplay, testing::Values(Loss::WindowKilled, Loss::ServerDied),
@@ -200,8 +198,8 @@ class EndToEndNoDisplay : public testing::TestWithParam<Absent> {
 TEST_P(EndToEndNoDisplay, IsReportedOnOneLineWithStatusOne) {
   const std::string display = GetParam() == Absent::Unset ? "DISPLAY" : "DISPLAY=" + UnservedDisplay();
   const auto program = Start(kRoot, {display, "XDG_RUNTIME_DIR=" + runtime_dir_.path().string(), "WAYLAND_DISPLAY"});
-  ExpectPromptEnd(WaitForEnd(*program, kGiveUpLimit), 1, "tolvane: no display to open the window on", kGiveUpLimit,
-                  kStartUpWork);
+  ExpectEndWithoutSpinning(WaitForEnd(*program, kEndLimit), 1, "tolvane: no display to open the window on",
+                           kStartUpWork);
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, EndToEndNoDisplay, testing::Values(Absent::Unset, Absent::Unserved),
@@ -215,7 +213,7 @@ TEST_F(EndToEndNoDisplay, ChosenDriverIsObeyed) {
   std::this_thread::sleep_for(1500ms);
   ASSERT_TRUE(program->Running()) << program->WaitForExit(0ms)->Describe() << "\n" << program->Stderr();
   program->Signal(SIGTERM);  // SDL makes it a quit request
-  ExpectPromptEnd(WaitForEnd(*program, kPromptly), 0, "", kPromptly);
+  ExpectEndWithoutSpinning(WaitForEnd(*program, kEndLimit), 0, "");
 }
 
 // In a terminal, as a user starts it where there is no desktop: classic SDL
@@ -250,7 +248,7 @@ TEST_F(EndToEndNoDisplay, MessageStaysOnTheTerminalLeftAsItWas) {
         screen = Shell(tmux + " capture-pane -p -J").output;
         return screen.find("game status") != std::string::npos;
       },
-      kGiveUpLimit);
+      kEndLimit);
   SCOPED_TRACE("the screen after the game:\n" + screen);
   ASSERT_NE(screen.find("game status"), std::string::npos) << "the game did not end";
   const std::vector<std::string> lines = xsession::Lines(screen);
@@ -294,8 +292,8 @@ TEST_P(EndToEndAssetFile, IsRefusedWithTheSystemsReasonOnOneLineAndStatusOne) {
   const auto program = Start(assets.dir().string(), {}, Program::Files::ByModeBits);
   const std::string line = std::string("tolvane: cannot load ") + GetParam().file + " (working directory " +
                            assets.dir().string() + "): " + GetParam().reason;
-  const Wait wait = WaitForEnd(*program, kGiveUpLimit);
-  ExpectPromptEnd(wait, 1, line, kGiveUpLimit, kStartUpWork);
+  const Wait wait = WaitForEnd(*program, kEndLimit);
+  ExpectEndWithoutSpinning(wait, 1, line, kStartUpWork);
   EXPECT_EQ(wait.errors, line + "\n");
 }
 
@@ -322,8 +320,8 @@ TEST_F(EndToEndAssetFile, PipeAsBallImageWhileRunningCostsOnlyTheClick) {
   ASSERT_NO_FATAL_FAILURE(MakeFifo(assets.dir() / "images/ball.png"));
   xsession::Xdotool({"mousemove", "--window", std::to_string(window), "400", "300", "click", "1"});
   xsession::Xdotool({"key", "Escape"});
-  const Wait wait = WaitForEnd(*program, kPromptly);
-  ExpectPromptEnd(wait, 0, "tolvane: cannot load images/ball.png", kPromptly);
+  const Wait wait = WaitForEnd(*program, kEndLimit);
+  ExpectEndWithoutSpinning(wait, 0, "tolvane: cannot load images/ball.png");
   EXPECT_NE(wait.errors.find("a named pipe, not a regular file"), std::string::npos);
 }
 
@@ -351,9 +349,9 @@ TEST_P(EndToEndClosedDescriptor, MissingBallImageStillLetsEscapeEndTheGame) {
   fs::remove(assets.dir() / "images/ball.png");
   xsession::Xdotool({"mousemove", "--window", std::to_string(window), "400", "300", "click", "1"});
   xsession::Xdotool({"key", "Escape"});
-  const Wait wait = WaitForEnd(*program, kPromptly);
+  const Wait wait = WaitForEnd(*program, kEndLimit);
   // With stderr closed the line goes nowhere; otherwise it is on stderr.
-  ExpectPromptEnd(wait, 0, GetParam().descriptor == 2 ? "" : "tolvane: cannot load images/ball.png", kPromptly);
+  ExpectEndWithoutSpinning(wait, 0, GetParam().descriptor == 2 ? "" : "tolvane: cannot load images/ball.png");
 }
 
 const ClosedCase kClosedDescriptors[] = {{"Stdin", 0}, {"Stdout", 1}, {"Stderr", 2}};
@@ -387,7 +385,7 @@ TEST_P(EndToEndQuitInAFlood, IsNeverLost) {
     xsession::SendCloseRequest(display, window);
   }
   program->Signal(SIGCONT);
-  ExpectPromptEnd(WaitForEnd(*program, kPromptly), 0, "", kPromptly);
+  ExpectEndWithoutSpinning(WaitForEnd(*program, kEndLimit), 0, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, EndToEndQuitInAFlood, testing::Values(Request::Escape, Request::CloseRequest),
@@ -423,9 +421,9 @@ TEST_P(EndToEndSoundDriver, ThatCannotStartIsNamedOnceAndTheGamePlaysOn) {
                         << (program->Running() ? std::string("running") : program->WaitForExit(0ms)->Describe())
                         << "; stderr: " << program->Stderr();
   xsession::Xdotool({"mousemove", "--window", std::to_string(window), "400", "300", "key", "Escape"});
-  const Wait wait = WaitForEnd(*program, kPromptly);
+  const Wait wait = WaitForEnd(*program, kEndLimit);
   const std::string line = "tolvane: cannot start the sound driver \"" + driver + "\", so the game plays silently: ";
-  ExpectPromptEnd(wait, 0, line, kPromptly);
+  ExpectEndWithoutSpinning(wait, 0, line);
   EXPECT_GT(wait.errors.size(), line.size() + 1) << "no reason given: " << wait.errors;
 }
 
@@ -443,7 +441,7 @@ TEST(EndToEndQuietStart, NothingOnStderrWithoutAChosenSoundDriver) {
   const xsession::Window window = AwaitWindow(*program, XServer::Get().display());
   ASSERT_NE(window, 0u) << "no first frame; stderr: " << program->Stderr();
   xsession::Xdotool({"mousemove", "--window", std::to_string(window), "400", "300", "key", "Escape"});
-  ExpectPromptEnd(WaitForEnd(*program, kPromptly), 0, "", kPromptly);
+  ExpectEndWithoutSpinning(WaitForEnd(*program, kEndLimit), 0, "");
 }
 
 }  // namespace

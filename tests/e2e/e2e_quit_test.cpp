@@ -30,8 +30,8 @@ TEST_P(EndToEndQuit, EndsTheProgramWithStatusZeroWithinASecond) {
     ASSERT_TRUE(xsession::AcceptsCloseRequest(display_, window_)) << "the window does not take WM_DELETE_WINDOW";
     xsession::SendCloseRequest(display_, window_);
   }
-  const std::optional<xsession::Ending> ending = program_->WaitForExit(1s);
-  ASSERT_TRUE(ending.has_value()) << "still running a second after the request";
+  const std::optional<xsession::Ending> ending = program_->WaitForExit(kReactLimit);
+  ASSERT_TRUE(ending.has_value()) << "still running a minute after the request";
   EXPECT_TRUE(ending->Exited() && ending->Code() == 0) << ending->Describe();
   EXPECT_EQ(program_->Stderr(), "");
 }

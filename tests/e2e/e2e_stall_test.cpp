@@ -67,9 +67,10 @@ TEST_F(EndToEndStall, StoppedForTwoSecondsItCatchesUpUnpacedThenPacesAgain) {
   constexpr std::size_t kPacedAfter = 30;   // and after it
   // How long they may take to come. On a machine kept busy by others, a
   // frame on the SDL2 layer can cost 15 of the 16 ms, and the catch-up then
-  // wins back a millisecond a frame: 2,000 frames, half a minute.
-  constexpr auto kPacedLimitBefore = 20s;
-  constexpr auto kPacedLimitAfter = 45s;
+  // wins back a millisecond a frame: 2,000 frames, half a minute. Twice
+  // that is left to the catch-up; only a loop that never paces again uses it.
+  constexpr auto kPacedLimitBefore = kStartLimit;
+  constexpr auto kPacedLimitAfter = 2 * kStartLimit;
   const fs::path record = fs::temp_directory_path() / ("tolvane-flips-" + std::to_string(getpid()));
   struct Remove {
     fs::path path;

@@ -152,9 +152,9 @@ void SpoilFile(const fs::path& dir, const BadAsset& bad) {
   }
 }
 
-// Bounds a broken asset's run: the program must give up within a few seconds,
-// however large the image its file claims to be.
-constexpr auto kGiveUpLimit = 5s;
+// Bounds a broken asset's run: the program must give up, however large the
+// image its file claims to be, rather than spend its time and memory on it.
+constexpr auto kGiveUpLimit = kStartLimit;
 
 class EndToEndStartup : public EndToEnd, public testing::WithParamInterface<BadAsset> {};
 

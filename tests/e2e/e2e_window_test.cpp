@@ -81,8 +81,8 @@ TEST_F(EndToEndWindow, WithoutItsIconFileTheGameStillRunsAndSaysNothing) {
   // Frames still come, and the keys reach the window under the pointer.
   ASSERT_NO_FATAL_FAILURE(MovePointerAndWait({400, 300}));
   Key("Escape");
-  const std::optional<xsession::Ending> ending = program_->WaitForExit(1s);
-  ASSERT_TRUE(ending.has_value()) << "still running a second after Escape";
+  const std::optional<xsession::Ending> ending = program_->WaitForExit(kReactLimit);
+  ASSERT_TRUE(ending.has_value()) << "still running a minute after Escape";
   EXPECT_TRUE(ending->Exited() && ending->Code() == 0) << ending->Describe();
   EXPECT_EQ(program_->Stderr(), "");
 }

@@ -44,6 +44,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How long a wait for the X server or for xdotool may last: ended at once by
+// what it waits for, so reached only by a hang, not by a busy machine.
+constexpr std::chrono::seconds kHangLimit{60};
+
 std::system_error SystemError(const std::string& what) {
   return std::system_error(errno, std::generic_category(), what);
 }
@@ -226,7 +230,7 @@ XServer::XServer() {
                ChildEnvironment({}), "", -1, -1, report[1]);
   close(report[1]);
   std::string number;
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  const auto deadline = Clock::now() + kHangLimit;
   while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
     pollfd wait{report[0], POLLIN, 0};
     if (poll(&wait, 1, 100) <= 0) continue;
@@ -244,9 +248,10 @@ XServer::XServer() {
   name_ = ":" + number.substr(0, number.find('\n'));
   XSetErrorHandler(RememberXError);
   // The server is ready, yet a connection is now and then refused (EAGAIN,
-  // or reset by the server): try again for a while before giving up.
+  // or reset by the server): try again, up to the hang limit.
   std::string reason;
-  for (int attempt = 0; attempt < 50 && display_ == nullptr; ++attempt) {
+  const auto connect_deadline = Clock::now() + kHangLimit;
+  for (int attempt = 0; display_ == nullptr && (attempt == 0 || Clock::now() < connect_deadline); ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20 * std::min(attempt, 10)));
     errno = 0;
     display_ = XOpenDisplay(name_.c_str());
@@ -538,7 +543,7 @@ void Xdotool(const std::vector<std::string>& args) {
     if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (ftruncate(errors.fd, 0) != 0 || lseek(errors.fd, 0, SEEK_SET) != 0) throw SystemError("ftruncate");
     const pid_t pid = Spawn(argv, ChildEnvironment({"DISPLAY=" + XServer::Get().name()}), "", -1, errors.fd);
-    ending = Reap(pid, std::chrono::seconds(10));
+    ending = Reap(pid, kHangLimit);
     if (!ending) {
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);

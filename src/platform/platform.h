@@ -7,8 +7,21 @@
 //   windows/  64-bit Windows, cross-built with mingw-w64
 //   posix/    what the desktop and the browser share (the clock, main,
 //             files, the environment, the fatal message)
+//   native/   what the desktop and Windows share, where SDL has a window
+//             of its own (the frame, the quit watch)
 //   addons/   SDL_image's PNG loading and SDL_ttf's blended text, for
 //             platforms that build SDL but have neither add-on
+// Each entry is filled in a file of the same name in whichever folder fills
+// it, so that two platforms can be read side by side:
+//   start.cpp          Prepare
+//   environment.cpp    SetEnvironment, ShowFatalMessage
+//   display_check.cpp  NoDisplayMessage, ExitOnLostDisplay
+//   window_icon.cpp    SetWindowIcon, PublishWindowIcon
+//   open_file.cpp      OpenFile
+//   quit_watch.cpp     StartQuitWatch, QuitRequested
+//   frame.cpp          Present, EndFrame, Sleep
+//   clock.cpp          Milliseconds
+//   processors.cpp     Processors
 // src/platform/CMakeLists.txt picks the folders; nothing outside
 // src/platform/ asks which platform it is on.
 //
@@ -88,6 +101,9 @@ bool QuitRequested();
 void Present(SDL_Surface* screen);
 // Called after every frame, for a platform that must get its turn then.
 void EndFrame();
+// The pacing's sleep, between two frames: where a platform that must get
+// its turn between frames gets it when the frame is early.
+void Sleep(Uint32 milliseconds);
 
 //----------------------------------------------------------------------------
 // Time
@@ -95,8 +111,6 @@ void EndFrame();
 // Milliseconds of elapsed wall time, counted from the process's first call.
 // Usable during static initialisation.
 int Milliseconds();
-// The pacing's sleep.
-void Sleep(Uint32 milliseconds);
 
 //----------------------------------------------------------------------------
 // Processors

@@ -1,4 +1,4 @@
-// In the browser: puts every flipped frame on the page's canvas.
+// In the browser: puts a flipped frame on the page's canvas.
 //
 // SDL runs on its dummy video driver here, so the screen is a plain 32-bit
 // buffer in our memory (bytes B, G, R and an unused fourth in each pixel)
@@ -7,7 +7,7 @@
 // order, opaque, and handed to the canvas whole with putImageData, which
 // draws those bytes as they are. So the canvas holds exactly the pixels the
 // desktop's window shows.
-#include "platform/platform.h"
+#include "platform/browser/canvas.h"
 
 #include <SDL.h>
 #include <emscripten.h>
@@ -50,10 +50,9 @@ EM_JS(void, PutOnCanvas, (const void* pixels, int width, int height), {
 
 }  // namespace
 
-namespace Platform {
+namespace Canvas {
 
-void Present(SDL_Surface* screen) {
-  SDL_Flip(screen);
+void Show(SDL_Surface* screen) {
   if (screen != nullptr && screen->format->BytesPerPixel == 4 && SDL_LockSurface(screen) == 0) {
     ToCanvasOrder(screen);
     SDL_UnlockSurface(screen);
@@ -61,4 +60,4 @@ void Present(SDL_Surface* screen) {
   }
 }
 
-}  // namespace Platform
+}  // namespace Canvas

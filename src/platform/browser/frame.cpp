@@ -1,10 +1,13 @@
-// In the browser: hands control back to the page between frames.
+// In the browser: a frame is shown on the page's canvas, and control goes
+// back to the page between frames.
 //
 // Built with ASYNCIFY, the loop runs unchanged: the pacing sleep unwinds to
 // the browser and resumes from a timer, so the 16 ms schedule is kept by the
 // same code as on the desktop. SDL's own SDL_Delay would spin the processor
 // for that long instead, with the page frozen.
 #include "platform/platform.h"
+
+#include "platform/browser/canvas.h"
 
 #include <SDL.h>
 #include <emscripten.h>
@@ -37,6 +40,11 @@ EM_JS(void, YieldToPage, (), {
 });
 
 }  // namespace
+
+void Present(SDL_Surface* screen) {
+  SDL_Flip(screen);
+  Canvas::Show(screen);
+}
 
 // The pacing's sleep notes that it gave the page its turn, so that EndFrame
 // need not give it another.

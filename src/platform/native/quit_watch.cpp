@@ -1,5 +1,5 @@
-// On the desktop: notes every quit request as SDL receives it, so that none
-// is lost.
+// On the desktop and on Windows: notes every quit request as SDL receives
+// it, so that none is lost.
 #include "platform/platform.h"
 
 #include <SDL.h>
@@ -10,14 +10,16 @@ namespace Platform {
 
 namespace {
 
-// Set from SDL's event pump, and from its signal handler on SIGINT/SIGTERM.
+// Set from SDL's event pump, and on Linux from its signal handler on SIGINT
+// and SIGTERM.
 std::atomic<bool> requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 // SDL calls the filter with every event before it tries to queue it, and a
 // full queue (about 128 events) drops what comes; the filter notes Escape
-// presses and quit events (the window's close request, SIGINT, SIGTERM) on
-// the way and lets every event through. The SDL 1.2 filter type takes a
+// presses and quit events (the window's close request, Alt+F4, SIGINT,
+// SIGTERM, Ctrl+C in Windows' console) on the way and lets every event
+// through. The SDL 1.2 filter type takes a
 // const event pointer.
 int SDLCALL Note(const SDL_Event* event) {
   const bool escape = event->type == SDL_KEYDOWN && event->key.keysym.sym == SDLK_ESCAPE;

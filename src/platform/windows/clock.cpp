@@ -1,5 +1,4 @@
-// On Windows: the pacing's clock is the machine's working time, the sleep
-// SDL's, and the processors those of the process's affinity mask.
+// On Windows: the pacing's clock is the machine's working time.
 #include "platform/platform.h"
 
 #include <windows.h>
@@ -58,17 +57,6 @@ long long AwakeMs() {
 int Milliseconds() {
   static const long long origin = AwakeMs();
   return static_cast<int>(AwakeMs() - origin);
-}
-
-void Sleep(Uint32 milliseconds) { SDL_Delay(milliseconds); }
-
-// The processors the process may run on, of its processor group (up to 64).
-unsigned Processors() {
-  DWORD_PTR process = 0, system = 0;
-  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return 0;
-  unsigned count = 0;
-  for (; process != 0; process &= process - 1) ++count;
-  return count;
 }
 
 }  // namespace Platform

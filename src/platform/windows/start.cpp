@@ -1,5 +1,4 @@
-// On Windows: the console a person started the game from, the environment
-// SDL reads, and the fatal message in a message box.
+// On Windows: the console a person started the game from.
 #include "platform/platform.h"
 
 #include <windows.h>
@@ -29,26 +28,5 @@ void AttachParentConsole() {
 }  // namespace
 
 void Prepare() { AttachParentConsole(); }
-
-// _putenv_s sets the C runtime's copy, which SDL reads through getenv, and
-// the process's own.
-void SetEnvironment(const char* name, const char* value, bool overwrite) {
-  if (!overwrite && std::getenv(name) != nullptr) return;
-  _putenv_s(name, value);
-}
-
-// Double-clicked, the game has no stderr a person can see: the line goes
-// into a message box as well, with the words it has on stderr.
-void ShowFatalMessage(const std::string& line) {
-  std::fprintf(stderr, "%s\n", line.c_str());
-  std::fflush(stderr);
-  MessageBoxA(nullptr, line.c_str(), "Tolvane", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
-}
-
-// Windows always has a desktop to show the window on.
-std::string NoDisplayMessage() { return ""; }
-
-// A Windows desktop does not go away under a running program.
-void ExitOnLostDisplay() {}
 
 }  // namespace Platform

@@ -101,7 +101,7 @@ def kerned(font, pairs):
     """The font with a kerning table of the given {(left, right): units}."""
     from fontTools.ttLib import TTFont, newTable
     from fontTools.ttLib.tables._k_e_r_n import KernTable_format_0
-    face = TTFont(io.BytesIO(font))
+    face = TTFont(io.BytesIO(font), recalcTimestamp=False)  # the same file on every run
     subtable = KernTable_format_0()
     subtable.version, subtable.format, subtable.coverage, subtable.tupleIndex = 0, 0, 1, None
     subtable.kernTable = dict(pairs)
@@ -114,13 +114,16 @@ def kerned(font, pairs):
 
 def fonts():
     shutil.copyfile(ROOT / "Fonts" / "IMPACT.TTF", FONTS / "IMPACT.TTF")
-    with tempfile.TemporaryDirectory() as scratch:
-        digits_file = Path(scratch) / "digits.ttf"
-        # The glyphs the count draws, and nothing the renderer does not read.
-        subprocess.run([sys.executable, "-m", "fontTools.subset", str(ROOT / "Fonts" / "IMPACT.TTF"),
-                        "--text=0123456789", "--layout-features=", "--no-hinting", "--name-IDs=1,2",
-                        "--output-file=" + str(digits_file)], check=True)
-        digits = digits_file.read_bytes()
+    def subset(text):
+        with tempfile.TemporaryDirectory() as scratch:
+            out = Path(scratch) / "subset.ttf"
+            subprocess.run([sys.executable, "-m", "fontTools.subset", str(ROOT / "Fonts" / "IMPACT.TTF"),
+                            "--text=" + text, "--layout-features=", "--no-hinting", "--name-IDs=1,2",
+                            "--output-file=" + str(out)], check=True)
+            return out.read_bytes()
+
+    # The glyphs the count draws, and nothing the renderer does not read.
+    digits = subset("0123456789")
     table = tables(digits)
     units_per_em = struct.unpack(">H", digits[table[b"head"][1] + 18:table[b"head"][1] + 20])[0]
     seeds = {
@@ -151,6 +154,13 @@ def fonts():
     six = 7  # .notdef, then the digits in order
     seeds["digits-six-far-left.ttf"] = patched(low, left_bearing_at(digits, six), ">h", -units_per_em)
     seeds["digits-kerned-back.ttf"] = kerned(low, {("one", "six"): -units_per_em})
+    # A font the game keeps, whose numbers draw well, but whose W, an em left
+    # of its pen as the 6 above, would be drawn outside a text such as "1W".
+    numbers_w = subset("0123456789-W")
+    w = 12  # .notdef, the minus sign, the digits, then W
+    seeds["numbers-w-far-left.ttf"] = patched(patched(numbers_w, tables(numbers_w)[b"hhea"][1] + 4, ">h",
+                                                      units_per_em // 4),
+                                              left_bearing_at(numbers_w, w), ">h", -units_per_em)
     for name, data in seeds.items():
         (FONTS / name).write_bytes(data)
 

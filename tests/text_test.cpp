@@ -144,8 +144,10 @@ using TextColour = TextFixture;
 // 128 times as large. Or, as tests/fuzz/make-seeds.py makes them from the
 // shipped font cut down to its digits, with the ascender a quarter em up and
 // the 6 drawn an em left of its pen, or pulled back an em after a 1 by
-// a kerning pair.
-enum class Spoil { NoHeight, Towering, SixFarLeft, KernedBack };
+// a kerning pair; or one pixel high by its ascender and descender, but with
+// an ascent thousands of pixels tall, down from which SDL_ttf makes its text
+// surfaces.
+enum class Spoil { NoHeight, Towering, SixFarLeft, KernedBack, AscentDeep };
 
 std::string Contents(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
@@ -155,6 +157,7 @@ std::string Contents(const std::string& file) {
 std::string SpoiltFont(Spoil how) {
   if (how == Spoil::SixFarLeft) return Contents("tests/fuzz/corpus/font/digits-six-far-left.ttf");
   if (how == Spoil::KernedBack) return Contents("tests/fuzz/corpus/font/digits-kerned-back.ttf");
+  if (how == Spoil::AscentDeep) return Contents("tests/fuzz/corpus/font/digits-ascent-deep.ttf");
   std::ifstream in(kFontFile, std::ios::binary);
   std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto byte = [&](size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(font.at(at))); };
@@ -312,6 +315,7 @@ const SpoiltCase kSpoilt[] = {
     {"Towering", Spoil::Towering, "the font is ", " pixels high at size 36, taller than the 600-pixel window"},
     {"SixFarLeft", Spoil::SixFarLeft, "'6' after '0' would be drawn ", " pixels left of its text at size 36"},
     {"KernedBack", Spoil::KernedBack, "'6' after '1' would be drawn ", " pixels left of its text at size 36"},
+    {"AscentDeep", Spoil::AscentDeep, "'0' is drawn ", " pixels high at size 36, taller than the 600-pixel window"},
 };
 INSTANTIATE_TEST_SUITE_P(Metrics, SpoiltFontCache, ::testing::ValuesIn(kSpoilt),
                          [](const ::testing::TestParamInfo<SpoiltCase>& info) { return std::string(info.param.name); });

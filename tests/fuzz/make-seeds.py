@@ -161,6 +161,13 @@ def fonts():
     seeds["numbers-w-far-left.ttf"] = patched(patched(numbers_w, tables(numbers_w)[b"hhea"][1] + 4, ">h",
                                                       units_per_em // 4),
                                               left_bearing_at(numbers_w, w), ">h", -units_per_em)
+    # What the font target found next: one pixel high by its ascender and
+    # descender, which are equal, but with 16 units per em its ascent is
+    # thousands of pixels, and SDL_ttf makes every text as high as the ascent
+    # down to the lowest glyph: a gigabyte for two digits. Refused too.
+    ascender = struct.unpack(">h", digits[table[b"hhea"][1] + 4:table[b"hhea"][1] + 6])[0]
+    seeds["digits-ascent-deep.ttf"] = patched(patched(digits, table[b"hhea"][1] + 6, ">h", ascender),
+                                              table[b"head"][1] + 18, ">H", 16)
     for name, data in seeds.items():
         (FONTS / name).write_bytes(data)
 

@@ -281,13 +281,15 @@ TEST(FreeTypeTextRenderer, EveryCacheSizeAndTextAsSdlTtfDrawsIt) {
 }
 
 // Text.cpp refuses a font by these, before anything renders, so they must
-// give the same verdict here: the shipped font and the two the game refuses
-// for a 6 drawn left of its text, by its bearing and by kerning.
+// give the same verdict here: the shipped font, the two the game refuses for
+// a 6 drawn left of its text, by its bearing and by kerning, and the one it
+// refuses for an ascent thousands of pixels tall.
 TEST(FreeTypeTextRenderer, GlyphMetricsAndKerningAsSdlTtfGivesThem) {
   ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
   ASSERT_EQ(FreeTypeText::Init(), 0) << SDL_GetError();
   const char* const files[] = {"Fonts/IMPACT.TTF", "tests/fuzz/corpus/font/digits-six-far-left.ttf",
-                               "tests/fuzz/corpus/font/digits-kerned-back.ttf"};
+                               "tests/fuzz/corpus/font/digits-kerned-back.ttf",
+                               "tests/fuzz/corpus/font/digits-ascent-deep.ttf"};
   const std::string glyphs = "0123456789-AVTo";
   for (const char* file : files) {
     for (int size : CacheSizes()) {
@@ -296,6 +298,7 @@ TEST(FreeTypeTextRenderer, GlyphMetricsAndKerningAsSdlTtfGivesThem) {
       FreeTypeText::Font* ours = FreeTypeText::Open(SDL_RWFromFile(file, "rb"), 1, size);
       ASSERT_NE(theirs, nullptr) << TTF_GetError();
       ASSERT_NE(ours, nullptr) << SDL_GetError();
+      EXPECT_EQ(FreeTypeText::Ascent(ours), TTF_FontAscent(theirs));
       for (char p : glyphs) {
         int expected[5], actual[5];
         ASSERT_EQ(TTF_GlyphMetrics(theirs, p, &expected[0], &expected[1], &expected[2], &expected[3], &expected[4]), 0);

@@ -131,6 +131,8 @@ void Close(Font* font) {
 
 int Height(const Font* font) { return font->height; }
 
+int Ascent(const Font* font) { return font->ascent; }
+
 int GlyphMetrics(Font* font, Uint16 c, int* minx, int* maxx, int* miny, int* maxy, int* advance) {
   Glyph glyph;
   if (!LoadGlyph(font, c, glyph)) {

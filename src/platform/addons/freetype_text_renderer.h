@@ -20,6 +20,8 @@ Font* Open(SDL_RWops* src, int freesrc, int size);
 void Close(Font* font);
 // Rows of every surface the font renders: its ascent less its descent, plus one.
 int Height(const Font* font);
+// Pixels above the baseline, rounded up (TTF_FontAscent).
+int Ascent(const Font* font);
 
 // What SDL_ttf 2.0's TTF_GlyphMetrics gives for the Latin-1 character `c`,
 // the box and advance the renderer places it by, in whole pixels; 0, or -1

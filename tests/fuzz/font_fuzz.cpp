@@ -5,8 +5,8 @@
 // does at start-up (the non-blocking open and the regular-file test, then
 // SDL_ttf). Where every size opened, the game goes on to draw the count every
 // frame: the first frame's 0, then every digit, in red at size 24; here also
-// a negative number, every two of the digits and minus sign, and a few
-// letters. Where one did not, it stops with a one-line message giving
+// renders, as Text::GetSize does, a negative number, every two of the digits
+// and minus sign, and a few letters. Where one did not, it stops with a one-line message giving
 // SDL_ttf's reason. Text::Quit closes the fonts again, so that each input
 // starts from nothing.
 //
@@ -30,10 +30,10 @@
 
 namespace {
 
-// What is drawn of every font the game keeps: the count's first frame, every
-// digit, a negative number; every two of the number glyphs, where a glyph's
-// bearing or kerning most easily takes it left of its text; and a few
-// letters, which other fonts have.
+// What is rendered of every font the game keeps: the count's first frame,
+// every digit, a negative number; every two of the number glyphs, where a
+// glyph's bearing or kerning most easily takes it left of its text; and a
+// few letters, which other fonts have.
 std::vector<std::string> Texts() {
   std::vector<std::string> texts = {"0", "1234567890", "-1234567890", "1W", "AV To"};
   const std::string glyphs = "0123456789-";

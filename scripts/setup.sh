@@ -40,6 +40,9 @@ if [[ "$mode" == --tests ]]; then
   # The asset loaders' fuzz targets: clang and its libFuzzer, which is in
   # libclang-rt-dev, a package clang only recommends.
   packages+=(clang libclang-rt-dev)
+  # Their seed corpus replayed under valgrind, and the crafted fonts in it,
+  # which tests/fuzz/make-seeds.py makes with fontTools.
+  packages+=(valgrind python3-fonttools)
   # The benchmark's plot in docs/performance.md (scripts/bench-plot.py).
   packages+=(python3-matplotlib)
 fi

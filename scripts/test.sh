@@ -74,7 +74,8 @@ preset() {
 # corpus, tests/fuzz/corpus/<kind>/, and from what earlier runs in this tree
 # kept. A crash, a leak, an input that takes over 30 s, more than 2 GB of
 # memory or any sanitizer report fails; the input is kept in
-# build-fuzz/findings/<kind>/ and the log's end is shown.
+# build-fuzz/findings/<kind>/ and the log's end is shown. Then the seeds
+# replayed under valgrind.
 fuzz_loaders() {
   cmake --preset fuzz >/dev/null
   cmake --build --preset fuzz -j "$jobs"
@@ -96,6 +97,24 @@ fuzz_loaders() {
     else
       tail -n 40 "$log"
       echo "test: fuzzing the $kind loader FAILED: the input is in build-fuzz/findings/$kind/ ($log)"
+      failed=1
+    fi
+  done
+  # The seed corpus again under valgrind, through the same entry points built
+  # without libFuzzer or the sanitizers (build/tests/<kind>_replay): SDL_ttf,
+  # SDL_image and libpng are not built with AddressSanitizer, and valgrind
+  # sees a write of theirs outside a block the moment it is made. Any
+  # valgrind error fails but those of tests/fuzz/replay.supp. A few seconds.
+  cmake --preset default >/dev/null
+  cmake --build --preset default -j "$jobs" --target image_replay font_replay
+  for kind in image font; do
+    log=build/replay-$kind.log
+    if valgrind --error-exitcode=9 --suppressions=tests/fuzz/replay.supp \
+      "build/tests/${kind}_replay" "tests/fuzz/corpus/$kind" >"$log" 2>&1; then
+      echo "test: replayed the $kind seeds under valgrind: $(grep -m 1 "^replay:" "$log" | cut -d" " -f2) inputs, nothing found ($log)"
+    else
+      tail -n 40 "$log"
+      echo "test: replaying the $kind seeds under valgrind FAILED ($log)"
       failed=1
     fi
   done

@@ -22,7 +22,8 @@ extern SDL_Surface* surf;
 extern SDL_Color color;
 // Point size -> open font. Init stores an entry for every supported size, null
 // where the open failed, so a missing font shows up here rather than later;
-// a font with no height at a size, or taller than the window, fails to open
+// a font with no height at a size, taller than the window, or that would draw
+// a digit or minus sign of a number left of the text's surface, fails to open
 // there (TTF_GetError says which).
 extern std::map<int, TTF_Font*> mFonts;
 // Decimal text of the last number drawn or measured.
@@ -32,9 +33,11 @@ void Init();
 void SetColor(int r, int g, int b, int a);
 // Renders without drawing: {0, 0, w, h} of text, with num appended in decimal
 // unless it is -3. Measures {0, 0, 0, 0} when nothing renders: an empty text,
-// a size that has no font.
+// a size that has no font, a text that would be drawn outside its surface.
 SDL_Rect GetSize(std::string text, int size, int num);
-// A size without an open font, or an empty text, draws nothing.
+// A size without an open font, an empty text, or one SDL_ttf would draw
+// partly left of its surface (by the glyphs' bearings and kerning), draws
+// nothing.
 void Draw(std::string text, int size, int x, int y, ColorName clr);
 void Draw(std::string text, int size, int x, int y, int r, int g, int b, int a);
 void Draw(int text, int size, int x, int y, ColorName clr);

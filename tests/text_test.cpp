@@ -141,10 +141,23 @@ using TextColour = TextFixture;
 // found them: the horizontal header's ascender a whole em below the baseline
 // and its descender on it, a font with no height at any size; or the units
 // per em at 16, the fewest a TrueType file may give, which makes every outline
-// 128 times as large.
-enum class Spoil { NoHeight, Towering };
+// 128 times as large. Or, as tests/fuzz/make-seeds.py makes them from the
+// shipped font cut down to its digits, with the ascender a quarter em up and
+// the 6 drawn an em left of its pen, or pulled back an em after a 1 by
+// a kerning pair; or one pixel high by its ascender and descender, but with
+// an ascent thousands of pixels tall, down from which SDL_ttf makes its text
+// surfaces.
+enum class Spoil { NoHeight, Towering, SixFarLeft, KernedBack, AscentDeep };
+
+std::string Contents(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 std::string SpoiltFont(Spoil how) {
+  if (how == Spoil::SixFarLeft) return Contents("tests/fuzz/corpus/font/digits-six-far-left.ttf");
+  if (how == Spoil::KernedBack) return Contents("tests/fuzz/corpus/font/digits-kerned-back.ttf");
+  if (how == Spoil::AscentDeep) return Contents("tests/fuzz/corpus/font/digits-ascent-deep.ttf");
   std::ifstream in(kFontFile, std::ios::binary);
   std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto byte = [&](size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(font.at(at))); };
@@ -167,6 +180,17 @@ std::string SpoiltFont(Spoil how) {
     put16(head + 18, 16);
   }
   return font;
+}
+
+// Closes the fonts and opens them again from `font` in place of the shipped
+// file; the test reopens the shipped one with Quit and Init before it ends.
+void OpenFontsFrom(const std::string& font) {
+  const support::ScratchDir dir("tolvane-spoiltfont");
+  std::filesystem::create_directory(dir.path() / "Fonts");
+  std::ofstream(dir.path() / kFontFile, std::ios::binary) << font;
+  Text::Quit();
+  const support::WorkingDirectory inside(dir.path());
+  Text::Init();
 }
 
 // --- The cache ------------------------------------------------------------
@@ -236,9 +260,12 @@ TEST_F(FontCache, MissingFileLeavesEveryEntryNullAndNothingDraws) {
 // SDL_ttf makes a text surface as high as the font. A font with no height had
 // every draw of the count ask for a surface of negative size (under
 // AddressSanitizer, a report), one thousands of pixels high a surface of a
-// gigabyte or more at every frame; tests/fuzz/font_fuzz found both. Such a
-// font must be refused at each size it gives such a height, the count's
-// among them, with the reason start-up reports: the largest size's.
+// gigabyte or more at every frame; tests/fuzz/font_fuzz found both. A font
+// whose 6 lands left of where its text starts had the count's 16 written
+// before its surface's pixels, a heap corruption that only valgrind sees at
+// once (SDL_ttf is not built with AddressSanitizer). Such a font must be
+// refused at each size it cannot show, the count's among them, with the
+// reason start-up reports: the largest size's.
 struct SpoiltCase {
   const char* name;
   Spoil how;
@@ -251,15 +278,8 @@ class SpoiltFontCache : public TextFixture, public ::testing::WithParamInterface
 
 TEST_P(SpoiltFontCache, IsRefusedAtEverySizeItCannotShowWithTheReason) {
   const std::string font = SpoiltFont(GetParam().how);
-  ASSERT_FALSE(font.empty()) << kFontFile << " has no hhea or head table";
-  const support::ScratchDir dir("tolvane-spoiltfont");
-  std::filesystem::create_directory(dir.path() / "Fonts");
-  std::ofstream(dir.path() / kFontFile, std::ios::binary) << font;
-  Text::Quit();
-  {
-    const support::WorkingDirectory inside(dir.path());
-    Text::Init();
-  }
+  ASSERT_FALSE(font.empty()) << "no font to spoil: " << kFontFile << " lacks hhea or head, or a seed is missing";
+  OpenFontsFrom(font);
   const std::string reason = TTF_GetError();
 
   ASSERT_EQ(CachedSizes(), kSizes);
@@ -270,13 +290,20 @@ TEST_P(SpoiltFontCache, IsRefusedAtEverySizeItCannotShowWithTheReason) {
       EXPECT_LE(TTF_FontHeight(open), 600) << "size " << size;
     }
   }
-  const std::string starts = GetParam().starts, ends = GetParam().ends;
-  EXPECT_EQ(reason.compare(0, starts.size(), starts), 0) << reason;
-  ASSERT_GT(reason.size(), starts.size() + ends.size()) << reason;
-  EXPECT_EQ(reason.compare(reason.size() - ends.size(), ends.size(), ends), 0) << reason;
-  Text::Draw(0, 24, 0, 0, 255, 0, 0, 0);
-  EXPECT_EQ(Text::surf, nullptr);
+  // The 16 is what a font whose 6 lands left of its text wrote outside.
+  for (int count : {0, 16, 1234567890}) {
+    Text::Draw(count, 24, 0, 0, 255, 0, 0, 0);
+    EXPECT_EQ(Text::surf, nullptr) << "count " << count;
+  }
   EXPECT_EQ(InkOnScreen({255, 0, 0}).pixels, 0);
+  // Not fatal, so that the fonts are opened again below whatever the reason.
+  const std::string starts = GetParam().starts, ends = GetParam().ends;
+  const bool long_enough = reason.size() > starts.size() + ends.size();
+  EXPECT_TRUE(long_enough) << "reason: " << reason;
+  EXPECT_EQ(reason.compare(0, starts.size(), starts), 0) << reason;
+  if (long_enough) {
+    EXPECT_EQ(reason.compare(reason.size() - ends.size(), ends.size(), ends), 0) << reason;
+  }
 
   Text::Quit();
   Text::Init();
@@ -286,6 +313,9 @@ TEST_P(SpoiltFontCache, IsRefusedAtEverySizeItCannotShowWithTheReason) {
 const SpoiltCase kSpoilt[] = {
     {"NoHeight", Spoil::NoHeight, "the font is -", " pixels high at size 36"},
     {"Towering", Spoil::Towering, "the font is ", " pixels high at size 36, taller than the 600-pixel window"},
+    {"SixFarLeft", Spoil::SixFarLeft, "'6' after '0' would be drawn ", " pixels left of its text at size 36"},
+    {"KernedBack", Spoil::KernedBack, "'6' after '1' would be drawn ", " pixels left of its text at size 36"},
+    {"AscentDeep", Spoil::AscentDeep, "'0' is drawn ", " pixels high at size 36, taller than the 600-pixel window"},
 };
 INSTANTIATE_TEST_SUITE_P(Metrics, SpoiltFontCache, ::testing::ValuesIn(kSpoilt),
                          [](const ::testing::TestParamInfo<SpoiltCase>& info) { return std::string(info.param.name); });
@@ -310,6 +340,33 @@ TEST_F(TextDraw, CounterShowsRedDigitsAtTopLeftAndWidensFromOneDigitToTwo) {
   }
   EXPECT_GT(right[2], right[0]);
   EXPECT_GT(right[2], right[1]);
+}
+
+// The game's numbers can be checked once, when the font opens; any other
+// text only as it is drawn. The font here (tests/fuzz/make-seeds.py) draws
+// its numbers well, but its W starts an em left of its pen: after another
+// glyph, SDL_ttf would draw it before the text's surface. As a first glyph it
+// is shifted right by the renderer, and draws.
+TEST_F(TextDraw, ATextThatWouldReachLeftOfItsSurfaceDrawsNothing) {
+  OpenFontsFrom(Contents("tests/fuzz/corpus/font/numbers-w-far-left.ttf"));
+  ASSERT_NE(Text::mFonts.at(24), nullptr) << TTF_GetError();
+
+  Text::Draw(16, 24, 0, 0, 255, 0, 0, 0);
+  EXPECT_NE(Text::surf, nullptr);
+  Text::Draw("W1", 24, 0, 0, RED);
+  EXPECT_NE(Text::surf, nullptr);
+  support::FillScreen(kGround);
+  Text::Draw("1W", 24, 0, 0, RED);
+  EXPECT_EQ(Text::surf, nullptr);
+  Text::Draw("-W", 24, 0, 0, 255, 0, 0, 0);
+  EXPECT_EQ(Text::surf, nullptr);
+  ExpectRect(Text::GetSize("1W", 24, -3), 0, 0);
+  EXPECT_EQ(Text::surf, nullptr);
+  EXPECT_EQ(InkOnScreen({255, 0, 0}).pixels, 0);
+
+  Text::Quit();
+  Text::Init();
+  EXPECT_NE(Text::mFonts.at(24), nullptr);
 }
 
 TEST_F(TextDraw, TopLeftCornerLandsOnTheGivenPositionAndTheEdgeClips) {

@@ -269,8 +269,9 @@ TEST_F(EndToEndNoDisplay, MessageStaysOnTheTerminalLeftAsItWas) {
 struct AssetCase {
   const char* name;
   const char* file;
-  enum { Fifo, Unreadable, Missing } how;
+  enum { Fifo, Unreadable, Missing, Crafted } how;
   const char* reason;  // the end of the one line
+  const char* crafted = nullptr;  // Crafted: the file of tests/fuzz/corpus/ put in its place
 };
 void PrintTo(const AssetCase& c, std::ostream* out) { *out << c.name; }
 
@@ -280,6 +281,9 @@ void Spoil(const fs::path& dir, const AssetCase& c) {
     case AssetCase::Fifo: MakeFifo(target); break;
     case AssetCase::Unreadable: fs::permissions(target, fs::perms::none); break;
     case AssetCase::Missing: fs::remove(target); break;
+    case AssetCase::Crafted:
+      fs::copy_file(fs::path(kRoot) / "tests/fuzz/corpus" / c.crafted, target, fs::copy_options::overwrite_existing);
+      break;
   }
 }
 
@@ -307,9 +311,19 @@ const AssetCase kUnreadableFiles[] = {
     {"UnreadableFont", "Fonts/IMPACT.TTF", AssetCase::Unreadable, "Permission denied"},
     {"MissingImage", "images/background.png", AssetCase::Missing, "No such file or directory"},
 };
+// A font that would have the count written outside its surface, by a 6 far
+// left of its pen or kerned back past the text's start after a 1: refused
+// with the pair of glyphs and the largest size, before the first frame.
+const AssetCase kCraftedFonts[] = {
+    {"FontWithASixFarLeft", "Fonts/IMPACT.TTF", AssetCase::Crafted,
+     "'6' after '0' would be drawn 13 pixels left of its text at size 36", "font/digits-six-far-left.ttf"},
+    {"FontWithASixKernedBack", "Fonts/IMPACT.TTF", AssetCase::Crafted,
+     "'6' after '1' would be drawn 13 pixels left of its text at size 36", "font/digits-kerned-back.ttf"},
+};
 const auto kCaseName = [](const testing::TestParamInfo<AssetCase>& info) { return std::string(info.param.name); };
 INSTANTIATE_TEST_SUITE_P(SpecialFiles, EndToEndAssetFile, testing::ValuesIn(kSpecialFiles), kCaseName);
 INSTANTIATE_TEST_SUITE_P(Reasons, EndToEndAssetFile, testing::ValuesIn(kUnreadableFiles), kCaseName);
+INSTANTIATE_TEST_SUITE_P(CraftedFonts, EndToEndAssetFile, testing::ValuesIn(kCraftedFonts), kCaseName);
 
 // While the game runs, a pipe in place of the ball image costs the click only.
 TEST_F(EndToEndAssetFile, PipeAsBallImageWhileRunningCostsOnlyTheClick) {

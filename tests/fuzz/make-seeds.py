@@ -9,6 +9,7 @@ Debian's own python3.
 
     /usr/bin/python3 tests/fuzz/make-seeds.py
 """
+import io
 import shutil
 import struct
 import subprocess
@@ -87,15 +88,42 @@ def patched(font, at, fmt, *values):
     return bytes(out)
 
 
+def left_bearing_at(font, glyph_id):
+    """Where the horizontal metrics hold a glyph's left side bearing."""
+    table = tables(font)
+    long_metrics = struct.unpack(">H", font[table[b"hhea"][1] + 34:table[b"hhea"][1] + 36])[0]
+    if glyph_id < long_metrics:
+        return table[b"hmtx"][1] + 4 * glyph_id + 2
+    return table[b"hmtx"][1] + 4 * long_metrics + 2 * (glyph_id - long_metrics)
+
+
+def kerned(font, pairs):
+    """The font with a kerning table of the given {(left, right): units}."""
+    from fontTools.ttLib import TTFont, newTable
+    from fontTools.ttLib.tables._k_e_r_n import KernTable_format_0
+    face = TTFont(io.BytesIO(font), recalcTimestamp=False)  # the same file on every run
+    subtable = KernTable_format_0()
+    subtable.version, subtable.format, subtable.coverage, subtable.tupleIndex = 0, 0, 1, None
+    subtable.kernTable = dict(pairs)
+    face["kern"] = newTable("kern")
+    face["kern"].version, face["kern"].kernTables = 0, [subtable]
+    out = io.BytesIO()
+    face.save(out)
+    return out.getvalue()
+
+
 def fonts():
     shutil.copyfile(ROOT / "Fonts" / "IMPACT.TTF", FONTS / "IMPACT.TTF")
-    with tempfile.TemporaryDirectory() as scratch:
-        digits_file = Path(scratch) / "digits.ttf"
-        # The glyphs the count draws, and nothing the renderer does not read.
-        subprocess.run([sys.executable, "-m", "fontTools.subset", str(ROOT / "Fonts" / "IMPACT.TTF"),
-                        "--text=0123456789", "--layout-features=", "--no-hinting", "--name-IDs=1,2",
-                        "--output-file=" + str(digits_file)], check=True)
-        digits = digits_file.read_bytes()
+    def subset(text):
+        with tempfile.TemporaryDirectory() as scratch:
+            out = Path(scratch) / "subset.ttf"
+            subprocess.run([sys.executable, "-m", "fontTools.subset", str(ROOT / "Fonts" / "IMPACT.TTF"),
+                            "--text=" + text, "--layout-features=", "--no-hinting", "--name-IDs=1,2",
+                            "--output-file=" + str(out)], check=True)
+            return out.read_bytes()
+
+    # The glyphs the count draws, and nothing the renderer does not read.
+    digits = subset("0123456789")
     table = tables(digits)
     units_per_em = struct.unpack(">H", digits[table[b"head"][1] + 18:table[b"head"][1] + 20])[0]
     seeds = {
@@ -113,6 +141,33 @@ def fonts():
                                         table[b"hhea"][1] + 6, ">h", 0),
         "digits-towering.ttf": patched(digits, table[b"head"][1] + 18, ">H", 16),
     }
+    # Two fonts the game refuses because a digit after the first would be
+    # drawn left of where its text starts, out of the surface SDL_ttf makes
+    # for it: the 6 with its left side bearing a whole em to the left, and
+    # the 6 pulled back an em after a 1 by a kerning pair. The ascender is
+    # put a quarter em above the baseline in both, so that the digits cross
+    # the surface's first row, the one whose left lies outside the pixels
+    # altogether; and the 6 of a 16 lands a few pixels left of it, not
+    # further, so that its row runs through the guard bytes just before the
+    # pixels, where valgrind sees it at once.
+    low = patched(digits, table[b"hhea"][1] + 4, ">h", units_per_em // 4)
+    six = 7  # .notdef, then the digits in order
+    seeds["digits-six-far-left.ttf"] = patched(low, left_bearing_at(digits, six), ">h", -units_per_em)
+    seeds["digits-kerned-back.ttf"] = kerned(low, {("one", "six"): -units_per_em})
+    # A font the game keeps, whose numbers draw well, but whose W, an em left
+    # of its pen as the 6 above, would be drawn outside a text such as "1W".
+    numbers_w = subset("0123456789-W")
+    w = 12  # .notdef, the minus sign, the digits, then W
+    seeds["numbers-w-far-left.ttf"] = patched(patched(numbers_w, tables(numbers_w)[b"hhea"][1] + 4, ">h",
+                                                      units_per_em // 4),
+                                              left_bearing_at(numbers_w, w), ">h", -units_per_em)
+    # What the font target found next: one pixel high by its ascender and
+    # descender, which are equal, but with 16 units per em its ascent is
+    # thousands of pixels, and SDL_ttf makes every text as high as the ascent
+    # down to the lowest glyph: a gigabyte for two digits. Refused too.
+    ascender = struct.unpack(">h", digits[table[b"hhea"][1] + 4:table[b"hhea"][1] + 6])[0]
+    seeds["digits-ascent-deep.ttf"] = patched(patched(digits, table[b"hhea"][1] + 6, ">h", ascender),
+                                              table[b"head"][1] + 18, ">H", 16)
     for name, data in seeds.items():
         (FONTS / name).write_bytes(data)
 

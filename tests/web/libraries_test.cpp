@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -274,6 +275,47 @@ TEST(FreeTypeTextRenderer, EveryCacheSizeAndTextAsSdlTtfDrawsIt) {
     }
     TTF_CloseFont(theirs);
     FreeTypeText::Close(ours);
+  }
+  FreeTypeText::Quit();
+  TTF_Quit();
+}
+
+// Text.cpp refuses a font by these, before anything renders, so they must
+// give the same verdict here: the shipped font, the two the game refuses for
+// a 6 drawn left of its text, by its bearing and by kerning, and the one it
+// refuses for an ascent thousands of pixels tall.
+TEST(FreeTypeTextRenderer, GlyphMetricsAndKerningAsSdlTtfGivesThem) {
+  ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
+  ASSERT_EQ(FreeTypeText::Init(), 0) << SDL_GetError();
+  const char* const files[] = {"Fonts/IMPACT.TTF", "tests/fuzz/corpus/font/digits-six-far-left.ttf",
+                               "tests/fuzz/corpus/font/digits-kerned-back.ttf",
+                               "tests/fuzz/corpus/font/digits-ascent-deep.ttf"};
+  const std::string glyphs = "0123456789-AVTo";
+  for (const char* file : files) {
+    for (int size : CacheSizes()) {
+      SCOPED_TRACE(std::string(file) + " at size " + std::to_string(size));
+      TTF_Font* theirs = TTF_OpenFont(file, size);
+      FreeTypeText::Font* ours = FreeTypeText::Open(SDL_RWFromFile(file, "rb"), 1, size);
+      ASSERT_NE(theirs, nullptr) << TTF_GetError();
+      ASSERT_NE(ours, nullptr) << SDL_GetError();
+      EXPECT_EQ(FreeTypeText::Ascent(ours), TTF_FontAscent(theirs));
+      for (char p : glyphs) {
+        int expected[5], actual[5];
+        ASSERT_EQ(TTF_GlyphMetrics(theirs, p, &expected[0], &expected[1], &expected[2], &expected[3], &expected[4]), 0);
+        ASSERT_EQ(FreeTypeText::GlyphMetrics(ours, p, &actual[0], &actual[1], &actual[2], &actual[3], &actual[4]), 0);
+        EXPECT_TRUE(std::equal(expected, expected + 5, actual)) << "metrics of '" << p << "'";
+        const int index = TTF_GlyphIsProvided(theirs, p);
+        EXPECT_EQ(FreeTypeText::GlyphIndex(ours, p), index) << "index of '" << p << "'";
+        for (char g : glyphs) {
+          const int next = TTF_GlyphIsProvided(theirs, g);
+          if (index == 0 || next == 0) continue;  // the renderers kern only glyphs the font has
+          EXPECT_EQ(FreeTypeText::KerningSize(ours, index, next), TTF_GetFontKerningSize(theirs, index, next))
+              << "'" << p << "' then '" << g << "'";
+        }
+      }
+      TTF_CloseFont(theirs);
+      FreeTypeText::Close(ours);
+    }
   }
   FreeTypeText::Quit();
   TTF_Quit();

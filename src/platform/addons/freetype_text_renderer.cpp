@@ -31,19 +31,22 @@ int Floor(FT_Pos v) { return static_cast<int>((v & -64) / 64); }
 int Ceil(FT_Pos v) { return Floor(v + 63); }
 
 // What the renderer needs of one glyph, in whole pixels: its box left and
-// right of the pen, its top above the baseline, its advance.
+// right of the pen, its top above the baseline, its advance; and its bottom,
+// for GlyphMetrics.
 struct Glyph {
   FT_UInt index = 0;
-  int minx = 0, maxx = 0, yoffset = 0, advance = 0;
+  int minx = 0, maxx = 0, maxy = 0, miny = 0, yoffset = 0, advance = 0;
 };
 
-bool LoadGlyph(Font* font, unsigned char c, Glyph& glyph) {
+bool LoadGlyph(Font* font, Uint16 c, Glyph& glyph) {
   glyph.index = FT_Get_Char_Index(font->face, c);  // Latin-1 is the first 256 code points
   if (FT_Load_Glyph(font->face, glyph.index, FT_LOAD_DEFAULT) != 0) return false;
   const FT_Glyph_Metrics& m = font->face->glyph->metrics;
   glyph.minx = Floor(m.horiBearingX);
   glyph.maxx = glyph.minx + Ceil(m.width);
-  glyph.yoffset = font->ascent - Floor(m.horiBearingY);
+  glyph.maxy = Floor(m.horiBearingY);
+  glyph.miny = glyph.maxy - Ceil(m.height);
+  glyph.yoffset = font->ascent - glyph.maxy;
   glyph.advance = Ceil(m.horiAdvance);
   return true;
 }
@@ -127,6 +130,28 @@ void Close(Font* font) {
 }
 
 int Height(const Font* font) { return font->height; }
+
+int Ascent(const Font* font) { return font->ascent; }
+
+int GlyphMetrics(Font* font, Uint16 c, int* minx, int* maxx, int* miny, int* maxy, int* advance) {
+  Glyph glyph;
+  if (!LoadGlyph(font, c, glyph)) {
+    SDL_SetError("Couldn't find glyph");
+    return -1;
+  }
+  if (minx != nullptr) *minx = glyph.minx;
+  if (maxx != nullptr) *maxx = glyph.maxx;
+  if (miny != nullptr) *miny = glyph.miny;
+  if (maxy != nullptr) *maxy = glyph.maxy;
+  if (advance != nullptr) *advance = glyph.advance;
+  return 0;
+}
+
+int GlyphIndex(const Font* font, Uint16 c) { return static_cast<int>(FT_Get_Char_Index(font->face, c)); }
+
+int KerningSize(Font* font, int previous, int index) {
+  return Kerning(font, static_cast<FT_UInt>(previous), static_cast<FT_UInt>(index));
+}
 
 SDL_Surface* RenderBlended(Font* font, const char* text, SDL_Color colour) {
   int width = 0;

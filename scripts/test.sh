@@ -101,17 +101,17 @@ fuzz_loaders() {
     fi
   done
   # The seed corpus again under valgrind, through the same entry points built
-  # without libFuzzer or the sanitizers (build/tests/<kind>_replay): SDL_ttf,
+  # without libFuzzer or the sanitizers (build/tests/<kind>_seeds): SDL_ttf,
   # SDL_image and libpng are not built with AddressSanitizer, and valgrind
   # sees a write of theirs outside a block the moment it is made. Any
-  # valgrind error fails but those of tests/fuzz/replay.supp. A few seconds.
+  # valgrind error fails but those of tests/fuzz/seeds.supp. A few seconds.
   cmake --preset default >/dev/null
-  cmake --build --preset default -j "$jobs" --target image_replay font_replay
+  cmake --build --preset default -j "$jobs" --target image_seeds font_seeds
   for kind in image font; do
-    log=build/replay-$kind.log
-    if valgrind --error-exitcode=9 --suppressions=tests/fuzz/replay.supp \
-      "build/tests/${kind}_replay" "tests/fuzz/corpus/$kind" >"$log" 2>&1; then
-      echo "test: replayed the $kind seeds under valgrind: $(grep -m 1 "^replay:" "$log" | cut -d" " -f2) inputs, nothing found ($log)"
+    log=build/seeds-$kind.log
+    if valgrind --error-exitcode=9 --suppressions=tests/fuzz/seeds.supp \
+      "build/tests/${kind}_seeds" "tests/fuzz/corpus/$kind" >"$log" 2>&1; then
+      echo "test: replayed the $kind seeds under valgrind: $(grep -m 1 "^seeds:" "$log" | cut -d" " -f2) inputs, nothing found ($log)"
     else
       tail -n 40 "$log"
       echo "test: replaying the $kind seeds under valgrind FAILED ($log)"

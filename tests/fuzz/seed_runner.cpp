@@ -2,7 +2,7 @@
 //
 // SDL, SDL_ttf and libpng are not built with AddressSanitizer, so a write
 // they make outside a block may go unseen by the fuzzer; valgrind sees every
-// such write at once. usage: <kind>_replay FILE_OR_DIRECTORY... (a directory's
+// such write at once. usage: <kind>_seeds FILE_OR_DIRECTORY... (a directory's
 // files in name order). Prints how many inputs it ran; a finding aborts, as
 // under libFuzzer.
 #include <algorithm>
@@ -41,12 +41,12 @@ int main(int argc, char** argv) {
   for (const fs::path& input : inputs) {
     std::ifstream in(input, std::ios::binary);
     if (!in) {
-      std::fprintf(stderr, "replay: cannot read %s\n", input.c_str());
+      std::fprintf(stderr, "seeds: cannot read %s\n", input.c_str());
       return 2;
     }
     const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     LLVMFuzzerTestOneInput(data.data(), data.size());
   }
-  std::printf("replay: %zu inputs\n", inputs.size());
+  std::printf("seeds: %zu inputs\n", inputs.size());
   return 0;
 }

@@ -23,7 +23,7 @@ void Init();
 void Resize(int width, int height);
 
 // A new surface in display format with alpha, owned by the caller, from a
-// PNG file; null when the file cannot be opened (OpenAsset), is not a PNG
+// PNG file; null when the file cannot be opened (AssetFile::Open), is not a PNG
 // image, claims more than 8192 pixels a side or cannot be decoded
 // (SDL_GetError says why).
 SDL_Surface* Load(std::string filename);

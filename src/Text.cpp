@@ -203,10 +203,10 @@ void Init() {
   // Registered after the video library's handler, so fonts shut down first.
   std::atexit(TTF_Quit);
   // A failed open is stored as null on purpose: start-up checks every entry.
-  // The file is opened as every asset is (Graphics::OpenAsset): never
+  // The file is opened as every asset is (AssetFile::Open): never
   // blocking, regular files only, and the system's reason when it fails.
   ForEachSize([](int size) {
-    SDL_RWops* file = Graphics::OpenAsset(kFontFile);
+    SDL_RWops* file = AssetFile::Open(kFontFile);
     mFonts[size] = file == nullptr ? nullptr : OpenFont(file, size);
   });
   surf = nullptr;

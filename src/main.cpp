@@ -69,7 +69,7 @@ extern "C" int SDL_main(int argc, char** args) {
   StartSound();
   Platform::StartQuitWatch();
   SDL_ShowCursor(SDL_DISABLE);  // our own pointer image takes its place
-  Graphics::SetWindowIcon();
+  WindowIcon::Set();
   Graphics::Init();
   if (Graphics::screen == nullptr) {
     Platform::ShowFatalMessage(std::string("tolvane: cannot open the 800x600 window: ") + SDL_GetError());

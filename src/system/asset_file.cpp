@@ -3,9 +3,9 @@
 
 #include "platform/platform.h"
 
-namespace Graphics {
+namespace AssetFile {
 
 // How a file is opened safely differs between systems: the platform says.
-SDL_RWops* OpenAsset(const std::string& filename) { return Platform::OpenFile(filename); }
+SDL_RWops* Open(const std::string& filename) { return Platform::OpenFile(filename); }
 
-}  // namespace Graphics
+}  // namespace AssetFile

@@ -6,13 +6,13 @@
 
 #include <string>
 
-namespace Graphics {
+namespace AssetFile {
 
 // An asset file opened for reading, owned by the caller; null, with the
 // system's reason in SDL_GetError, when it cannot be opened or is anything
 // but a regular file (a directory, a named pipe, a device). Never blocks.
-SDL_RWops* OpenAsset(const std::string& filename);
+SDL_RWops* Open(const std::string& filename);
 
-}  // namespace Graphics
+}  // namespace AssetFile
 
 #endif

@@ -107,7 +107,7 @@ bool AcceptableHeader(SDL_RWops* file) {
 
 // The image in a PNG file as it is, or null (SDL_GetError says why).
 SDL_Surface* Read(const std::string& filename) {
-  SDL_RWops* source = Graphics::OpenAsset(filename);
+  SDL_RWops* source = AssetFile::Open(filename);
   if (source == nullptr) return nullptr;
   SDL_Surface* image = AcceptableHeader(source) ? Decode(source) : nullptr;
   SDL_RWclose(source);

@@ -4,10 +4,10 @@
 #include "platform/platform.h"
 #include "system/png_file.h"
 
-namespace Graphics {
+namespace WindowIcon {
 
-void SetWindowIcon() {
-  SDL_Surface* icon = Png::Read(kWindowIcon);
+void Set() {
+  SDL_Surface* icon = Png::Read(kFile);
   if (icon == nullptr) {
     SDL_ClearError();  // nothing anyone needs to hear about
     return;
@@ -16,4 +16,4 @@ void SetWindowIcon() {
   SDL_FreeSurface(icon);  // SDL keeps what it needs of it
 }
 
-}  // namespace Graphics
+}  // namespace WindowIcon

@@ -2,16 +2,17 @@
 #ifndef TOLVANE_WINDOW_ICON_H
 #define TOLVANE_WINDOW_ICON_H
 
-namespace Graphics {
+namespace WindowIcon {
 
 // The window's icon, shown by window managers and task bars.
-constexpr const char* kWindowIcon = "images/icon-64.png";
+constexpr const char* kFile = "images/icon-64.png";
 
-// Gives the window the icon in kWindowIcon. Call between SDL_Init and Init:
-// SDL takes the icon when the window opens. The icon is no start-up asset:
-// if it cannot be read, the window simply has none, and nothing is said.
-void SetWindowIcon();
+// Gives the window the icon in kFile. Call between SDL_Init and
+// Graphics::Init: SDL takes the icon when the window opens. The icon is no
+// start-up asset: if it cannot be read, the window simply has none, and
+// nothing is said.
+void Set();
 
-}  // namespace Graphics
+}  // namespace WindowIcon
 
 #endif

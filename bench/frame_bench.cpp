@@ -24,7 +24,6 @@
 // while it works out their collisions. The all-pairs pass past 2,000 balls
 // times 8 frames, once. `contacts` is the touching pairs per ball at the
 // start, what the scene asks of any pass.
-#include "FPS.h"
 #include "Graphics.h"
 #include "Text.h"
 #include "ball.h"
@@ -36,6 +35,7 @@
 #include "shared/all_pairs.h"
 #include "shared/ball_probe.h"
 #include "shared/draw_nothing.h"
+#include "unpaced_game.h"
 
 #include <benchmark/benchmark.h>
 
@@ -206,22 +206,8 @@ int main(int argc, char** argv) {
   }
   if (sizes.empty()) sizes = {500, 1000, 2000, 5000, 10000};
 
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  if (SDL_Init(SDL_INIT_VIDEO) < 0) {
-    std::fprintf(stderr, "frame_bench: cannot start SDL: %s\n", SDL_GetError());
-    return 1;
-  }
-  Graphics::Init();
-  FPS::Init(1001);  // a budget of 0 ms: never sleeps
-  Text::Init();
-  try {
-    cursor = new Mouse();
-    Background = Graphics::LoadOrThrow("images/background.png");
-  } catch (const Graphics::AssetError& error) {
-    std::fprintf(stderr, "frame_bench: %s (run it from the repository root)\n", error.what());
-    return 1;
-  }
+  cursor = StartUnpacedGame("frame_bench");
+  if (cursor == nullptr) return 1;
 
   for (const char* scene : {"rain", "pile", "drop", "dense"}) {
     for (int n : sizes) {

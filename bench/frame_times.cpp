@@ -17,12 +17,10 @@
 //
 // A median hides a frame that stutters now and then; a frame late by twice
 // its fellows is what a player sees.
-#include "FPS.h"
-#include "Graphics.h"
-#include "Text.h"
 #include "ball.h"
 #include "frame.h"
 #include "mouse.h"
+#include "unpaced_game.h"
 
 #include <algorithm>
 #include <chrono>
@@ -122,23 +120,8 @@ int main(int argc, char** argv) {
   }
   if (options.sizes.empty()) options.sizes = {2000, 5000};
 
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  if (SDL_Init(SDL_INIT_VIDEO) < 0) {
-    std::fprintf(stderr, "frame_times: cannot start SDL: %s\n", SDL_GetError());
-    return 1;
-  }
-  Graphics::Init();
-  FPS::Init(1001);  // a budget of 0 ms: never sleeps
-  Text::Init();
-  Mouse* cursor = nullptr;
-  try {
-    cursor = new Mouse();
-    Background = Graphics::LoadOrThrow("images/background.png");
-  } catch (const Graphics::AssetError& error) {
-    std::fprintf(stderr, "frame_times: %s (run it from the repository root)\n", error.what());
-    return 1;
-  }
+  Mouse* cursor = StartUnpacedGame("frame_times");
+  if (cursor == nullptr) return 1;
 
   const pid_t busy = options.busy ? StartBusyLoop() : -1;
   for (int n : options.sizes) Measure(cursor, n, options);

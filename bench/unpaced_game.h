@@ -1,0 +1,14 @@
+// The game started as the benchmarks need it: SDL's dummy video driver, the
+// window, the fonts, the cursor and the background, and a pacing that never
+// sleeps.
+#ifndef TOLVANE_BENCH_UNPACED_GAME_H
+#define TOLVANE_BENCH_UNPACED_GAME_H
+
+class Mouse;
+
+// The game's cursor, or null after saying in one line, started with `name`,
+// why the game could not start (run it from the repository root, so that
+// the images and the font are found).
+Mouse* StartUnpacedGame(const char* name);
+
+#endif

@@ -42,7 +42,7 @@ log=$dir/build.log
 run() { "$@" >>"$log" 2>&1 || { tail -40 "$log" >&2; echo "web-libs: failed: $*" >&2; return 1; }; }
 
 # SDL 1.2 with its dummy video driver: the screen is a buffer in the
-# program's memory, which the page's presenter shows. Audio, joystick and
+# program's memory, which the page's canvas shows. Audio, joystick and
 # CD-ROM stay in, on their dummy drivers, because the game starts every
 # subsystem and SDL refuses that when one is compiled out. No threads: the
 # page runs on one.

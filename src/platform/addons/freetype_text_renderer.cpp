@@ -93,8 +93,6 @@ void Quit() {
   library = nullptr;
 }
 
-bool WasInit() { return library != nullptr; }
-
 Font* Open(SDL_RWops* src, int freesrc, int size) {
   if (src == nullptr) return nullptr;
   if (library == nullptr) {

@@ -11,7 +11,6 @@ struct Font;
 // FreeType, started once; 0 on success, -1 with SDL_GetError saying why.
 int Init();
 void Quit();
-bool WasInit();
 
 // The font in `src`, at `size` points (at 72 dots an inch, as SDL_ttf sets
 // it); null with SDL_GetError saying why. The whole file is read at once, and

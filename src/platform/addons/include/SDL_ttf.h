@@ -14,7 +14,6 @@ typedef FreeTypeText::Font TTF_Font;
 
 inline int TTF_Init() { return FreeTypeText::Init(); }
 inline void TTF_Quit() { FreeTypeText::Quit(); }
-inline int TTF_WasInit() { return FreeTypeText::WasInit() ? 1 : 0; }
 inline TTF_Font* TTF_OpenFontRW(SDL_RWops* src, int freesrc, int ptsize) {
   return FreeTypeText::Open(src, freesrc, ptsize);
 }

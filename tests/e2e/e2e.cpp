@@ -207,6 +207,13 @@ void EndToEnd::MovePointer(Point p) {
   MovePointerOnScreen({g.x + p.x, g.y + p.y});
 }
 
+void EndToEnd::EscapeEndsTheGame() {
+  Key("Escape");
+  const std::optional<xsession::Ending> ending = program_->WaitForExit(kReactLimit);
+  ASSERT_TRUE(ending.has_value()) << "still running a minute after Escape";
+  ASSERT_TRUE(ending->Exited() && ending->Code() == 0) << ending->Describe() << "\n" << program_->Stderr();
+}
+
 void EndToEnd::MovePointerAndWait(Point p) {
   MovePointer(p);
   Picture shot;

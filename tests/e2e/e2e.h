@@ -132,6 +132,9 @@ class EndToEnd : public testing::Test {
   // Moves the pointer and waits until a frame shows the pointer image there.
   void MovePointerAndWait(Point p);
 
+  // Presses Escape: the game ends, by itself and with status 0.
+  void EscapeEndsTheGame();
+
   // Waits until the corner's red pixels satisfy `wanted`; returns the last seen.
   std::vector<Point> WaitForCount(const std::function<bool(const std::vector<Point>&)>& wanted);
 

@@ -96,10 +96,7 @@ TEST_F(EndToEndBalls, ClicksWhileTheBallImageIsGoneMakeNoBallAndOneComplaint) {
   EXPECT_GT(balls[0].x, 500);
 
   EXPECT_EQ(xsession::Lines(program_->Stderr()).size(), 1u) << program_->Stderr();
-  Key("Escape");
-  const std::optional<xsession::Ending> ending = program_->WaitForExit(kReactLimit);
-  ASSERT_TRUE(ending.has_value()) << "still running after Escape";
-  EXPECT_TRUE(ending->Exited() && ending->Code() == 0) << ending->Describe();
+  ASSERT_NO_FATAL_FAILURE(EscapeEndsTheGame());
 }
 
 // Enough balls for the game to draw them on a second thread, each dropped at
@@ -130,10 +127,7 @@ TEST_F(EndToEndBalls, SixHundredBallsHeapUpOnTheFloorAndTheGameStillQuitsCleanly
   xsession::WaitUntil([&] { return (seen = covered()) > kWidth * 9 / 10; }, kStartLimit);
   EXPECT_GT(seen, kWidth * 9 / 10) << "pixels of the floor row covered by balls";
 
-  Key("Escape");
-  const std::optional<xsession::Ending> ending = program_->WaitForExit(kReactLimit);
-  ASSERT_TRUE(ending.has_value()) << "still running after Escape";
-  EXPECT_TRUE(ending->Exited() && ending->Code() == 0) << ending->Describe();
+  ASSERT_NO_FATAL_FAILURE(EscapeEndsTheGame());
   EXPECT_EQ(program_->Stderr(), "");
 }
 

@@ -106,10 +106,7 @@ TEST_F(EndToEndStall, StoppedForTwoSecondsItCatchesUpUnpacedThenPacesAgain) {
       << " frames after the stop";
   ASSERT_TRUE(program_->Running()) << program_->WaitForExit(0ms)->Describe() << "\n" << program_->Stderr();
   MovePointer({400, 300});  // keys go to the window under the pointer
-  Key("Escape");
-  const std::optional<xsession::Ending> ending = program_->WaitForExit(kReactLimit);
-  ASSERT_TRUE(ending.has_value()) << "still running after Escape";
-  ASSERT_TRUE(ending->Exited() && ending->Code() == 0) << ending->Describe() << "\n" << program_->Stderr();
+  ASSERT_NO_FATAL_FAILURE(EscapeEndsTheGame());
   EXPECT_EQ(program_->Stderr(), "");
 
   const std::vector<Flip> flips = ReadFlips(record);

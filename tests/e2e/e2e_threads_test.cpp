@@ -92,10 +92,7 @@ TEST_P(EndToEndPinned, BigSceneStartsNoThreadBeyondTheProcessorsAllowed) {
   EXPECT_LE(most, alone + c.mostExtra) << "threads: " << alone << " with no ball, " << most << " at most with 2,100";
   EXPECT_GE(most, alone + c.leastExtra) << "threads: " << alone << " with no ball, " << most << " at most with 2,100";
 
-  Key("Escape");
-  const std::optional<xsession::Ending> ending = program_->WaitForExit(kStartLimit);
-  ASSERT_TRUE(ending.has_value()) << "still running after Escape";
-  EXPECT_TRUE(ending->Exited() && ending->Code() == 0) << ending->Describe() << "\n" << program_->Stderr();
+  ASSERT_NO_FATAL_FAILURE(EscapeEndsTheGame());
 }
 
 // Pinned to two: the pass's second thread, kept from pass to pass, and a

@@ -80,10 +80,7 @@ TEST_F(EndToEndWindow, WithoutItsIconFileTheGameStillRunsAndSaysNothing) {
       << "a 64x64 icon from nowhere";
   // Frames still come, and the keys reach the window under the pointer.
   ASSERT_NO_FATAL_FAILURE(MovePointerAndWait({400, 300}));
-  Key("Escape");
-  const std::optional<xsession::Ending> ending = program_->WaitForExit(kReactLimit);
-  ASSERT_TRUE(ending.has_value()) << "still running a minute after Escape";
-  EXPECT_TRUE(ending->Exited() && ending->Code() == 0) << ending->Describe();
+  ASSERT_NO_FATAL_FAILURE(EscapeEndsTheGame());
   EXPECT_EQ(program_->Stderr(), "");
 }
 

@@ -3,6 +3,8 @@
 # program they started ($program_pid, if they set it), start_xvfb and
 # start_game.
 
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+
 work=$(mktemp -d)
 xvfb_pid=
 program_pid=
@@ -16,16 +18,8 @@ trap cleanup EXIT
 # start_xvfb NAME: starts Xvfb on a free display and exports DISPLAY; NAME
 # prefixes the error messages.
 start_xvfb() {
-  # Xvfb picks a free display number itself and writes it to the descriptor.
-  Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 600); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; echo "$1: Xvfb did not start" >&2; exit 1; }
-    sleep 0.1
-  done
-  [ -s "$work/display" ] || { echo "$1: Xvfb gave no display number" >&2; exit 1; }
-  export DISPLAY=":$(head -n 1 "$work/display")"
+  private_xvfb "$1" "$work/xvfb" || exit 1
+  export DISPLAY=$xvfb_display
 }
 
 # start_game NAME PROGRAM: starts the game on that server, with its stderr in

@@ -88,7 +88,7 @@ std::string Player::Verdict(const std::string& path) const {
   return line;
 }
 
-int Verify(const Recording& recording, const std::string& path, Mouse* cursor) {
+Player PlayUnpaced(const Recording& recording, Mouse* cursor) {
   Player player(recording);
   DrawNoBalls nothing;
   const FrameInput input = [&player](Mouse* c, bool& r) { player.Input(c, r); };
@@ -97,6 +97,11 @@ int Verify(const Recording& recording, const std::string& path, Mouse* cursor) {
     RunFrame(cursor, Running, input, BallPass, nothing, Pacing::kUnpaced);
     player.FrameDone();
   }
+  return player;
+}
+
+int Verify(const Recording& recording, const std::string& path, Mouse* cursor) {
+  const Player player = PlayUnpaced(recording, cursor);
   const std::string verdict = player.Verdict(path) + "\n";
   std::fputs(verdict.c_str(), player.mismatch() ? stderr : stdout);
   std::fflush(stdout);

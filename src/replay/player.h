@@ -50,10 +50,13 @@ private:
   std::optional<Mismatch> mismatch_;
 };
 
-// `tolvane --verify`: plays the recording unpaced with the cursor `cursor`
-// and without drawing a ball, stops at the first checkpoint that differs,
-// and says how it went in one line. Returns the exit status: 0 when every
-// checkpoint matched, 2 when one differed.
+// Plays the recording unpaced with the cursor `cursor`, without drawing a
+// ball, to its last frame or its first checkpoint that differs; the player
+// then says how it went.
+Player PlayUnpaced(const Recording& recording, Mouse* cursor);
+
+// `tolvane --verify`: PlayUnpaced, and how it went in one line. Returns the
+// exit status: 0 when every checkpoint matched, 2 when one differed.
 int Verify(const Recording& recording, const std::string& path, Mouse* cursor);
 
 // `tolvane --replay`: plays the recording in the window at the game's pace;

@@ -34,7 +34,7 @@ const std::vector<BadFile> kBadFiles = {
     {"Empty", "", 0, "empty"},
     {"NotARecording", "GIF89a\n", 1, "not a Tolvane recording"},
     {"HeaderWithoutVersion", "tolvane-replay\n", 1, "not a Tolvane recording"},
-    {"UnknownVersion", "tolvane-replay 2\n0 left\n", 1, "format version 2, which this version"},
+    {"UnknownVersion", "tolvane-replay 2\n0 left\n", 1, "format version \"2\", which this version"},
     {"HeaderOnly", kHeader, 1, "before its first checkpoint"},
     {"LineCutOff", kHeader + "0 move 10 1", 2, "cut off"},
     {"LineCutOffAfterGoodLines", kHeader + "0 left\n59 check 1" + kHash + "60 le", 4, "cut off"},

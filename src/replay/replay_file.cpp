@@ -19,10 +19,12 @@ namespace {
 enum class Number { kRead, kNotANumber, kTooLarge };
 
 Number ReadNumber(const std::string& token, int& value) {
-  if (token.empty() || token.size() > 32) return token.empty() ? Number::kNotANumber : Number::kTooLarge;
-  long long n = 0;
+  if (token.empty()) return Number::kNotANumber;
   for (char c : token) {
     if (c < '0' || c > '9') return Number::kNotANumber;
+  }
+  long long n = 0;
+  for (char c : token) {
     n = n * 10 + (c - '0');
     if (n > INT_MAX) return Number::kTooLarge;
   }
@@ -240,7 +242,7 @@ std::optional<Recording> Parse(const std::string& text, ReadError& error) {
         return Fail(error, 1, "not a Tolvane recording: its first line should be \"" + wanted + "\"");
       }
       if (line != wanted) {
-        return Fail(error, 1, "a recording of format version " + line.substr(name.size()) +
+        return Fail(error, 1, "a recording of format version " + Quote(line.substr(name.size())) +
                                   ", which this version of Tolvane cannot read (it reads version " +
                                   std::to_string(kFormatVersion) + ")");
       }

@@ -12,7 +12,8 @@
 namespace CommandLine {
 
 std::string Usage() {
-  return "Usage: tolvane [--help | --version | --record FILE | --verify FILE | --replay FILE]\n"
+  return "Usage: tolvane [--help | --version]\n"
+         "       tolvane [--record | --verify | --replay] FILE\n"
          "\n"
          "A small ball-physics toy in one 800x600 window: balls fall under gravity,\n"
          "bounce off the floor and the side walls and knock each other about.\n"

@@ -20,8 +20,15 @@ constexpr auto kHangLimit = 60s;  // only a real hang reaches this
 
 bool SamePixels(const Picture& a, const Picture& b) { return AsFrame(a).rgb == AsFrame(b).rgb; }
 
+// `tolvane --verify` without a display, from the asset directories; its
+// standard error goes beside the recording.
 support::Streams Verify(const fs::path& file) {
-  return support::WithoutDisplay(support::Quote(kProgramPath) + " --verify " + support::Quote(file.string()), kRoot);
+  const fs::path err = file.string() + ".stderr";
+  const support::Outcome run =
+      support::Shell("cd " + support::Quote(kRoot) + " && timeout -k 1 60 env -u DISPLAY -u SDL_VIDEODRIVER " +
+                     support::Quote(kProgramPath) + " --verify " + support::Quote(file.string()) + " 2>" +
+                     support::Quote(err.string()));
+  return {run.status, run.output, support::Contents(err)};
 }
 
 class EndToEndReplay : public EndToEnd {

@@ -3,6 +3,7 @@
 
 The layers, top to bottom (docs/architecture.md):
   entry        main.cpp, main.h, and each platform's process entry
+  replay       src/replay/: recordings, their recorder and player
   frame        frame.h, frame.cpp
   pass         src/pass/
   broad_phase  src/broad_phase/
@@ -25,7 +26,7 @@ import sys
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 if "--root" in sys.argv:  # another tree's figures, for a comparison
     ROOT = os.path.abspath(sys.argv[sys.argv.index("--root") + 1])
-LAYERS = ["entry", "frame", "pass", "broad_phase", "game", "system", "platform"]
+LAYERS = ["entry", "replay", "frame", "pass", "broad_phase", "game", "system", "platform"]
 SOURCE = re.compile(r"\.(h|cpp|c)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 

@@ -80,7 +80,7 @@ fuzz_loaders() {
   cmake --preset fuzz >/dev/null
   cmake --build --preset fuzz -j "$jobs"
   local kind log failed=0
-  for kind in image font; do
+  for kind in image font replay; do
     log=build-fuzz/fuzz-$kind.log
     mkdir -p "build-fuzz/corpus/$kind" "build-fuzz/findings/$kind"
     local status=0

@@ -60,6 +60,14 @@ void DrainEvents(Mouse* cursor, bool& Running) {
   while (SDL_PollEvent(&Event)) HandleEvent(Event, cursor, Running);
 }
 
+void DrainEvents(Mouse* cursor, bool& Running, EventObserver& observer) {
+  SDL_Event Event;
+  while (SDL_PollEvent(&Event)) {
+    HandleEvent(Event, cursor, Running);
+    observer.Handled(Event);
+  }
+}
+
 BallPainter& ProgramDrawer() {
   // From 512 balls on: below that, drawing them costs less than waking a
   // thread. The painter itself takes a thread only where the machine has
@@ -72,9 +80,10 @@ void ProgramBallPass() { BallPass(ProgramDrawer()); }
 
 void RunFrame(Mouse* cursor, bool& Running) { RunFrame(cursor, Running, BallPass, ProgramDrawer()); }
 
-void RunFrame(Mouse* cursor, bool& Running, BallPassFunction pass, BallDrawer& drawer) {
+void RunFrame(Mouse* cursor, bool& Running, const FrameInput& input, BallPassFunction pass,
+              BallDrawer& drawer, Pacing pacing) {
   // Input first: clicks of this frame make their balls before the pass.
-  DrainEvents(cursor, Running);
+  input(cursor, Running);
 
   // Back to front. The background is the only clearing of the display; it
   // goes first, drawn with the balls, on the drawing thread where there is
@@ -86,5 +95,14 @@ void RunFrame(Mouse* cursor, bool& Running, BallPassFunction pass, BallDrawer& d
 
   // Present, then wait out the rest of the frame's budget.
   Platform::Present(Graphics::screen);
-  FPS::FPS_Cap();
+  if (pacing == Pacing::kPaced) FPS::FPS_Cap();
+}
+
+void RunFrame(Mouse* cursor, bool& Running, BallPassFunction pass, BallDrawer& drawer) {
+  const FrameInput drain = [](Mouse* c, bool& r) { DrainEvents(c, r); };
+  RunFrame(cursor, Running, drain, pass, drawer, Pacing::kPaced);
+}
+
+void RunFrame(Mouse* cursor, bool& Running, const FrameInput& input, Pacing pacing) {
+  RunFrame(cursor, Running, input, BallPass, ProgramDrawer(), pacing);
 }

@@ -7,6 +7,8 @@
 
 #include <SDL.h>
 
+#include <functional>
+
 class BallDrawer;
 class BallPainter;
 class Mouse;
@@ -18,6 +20,16 @@ extern SDL_Surface* Background;
 void HandleEvent(const SDL_Event& Event, Mouse* cursor, bool& Running);
 // Handles every pending event, then returns.
 void DrainEvents(Mouse* cursor, bool& Running);
+
+// Told of every event the drain has handled, in order, just after it was
+// handled: how a recording learns what each frame was given.
+class EventObserver {
+public:
+  virtual ~EventObserver() = default;
+  virtual void Handled(const SDL_Event& Event) = 0;
+};
+// DrainEvents, telling `observer` of each event it handles.
+void DrainEvents(Mouse* cursor, bool& Running, EventObserver& observer);
 
 // What draws the program's balls: a thread of its own from 512 balls on,
 // where the machine has a hardware thread beside those of the ball pass and
@@ -33,5 +45,18 @@ using BallPassFunction = void (*)(BallDrawer& drawer);
 void RunFrame(Mouse* cursor, bool& Running);
 // The same with another ball pass or another drawer.
 void RunFrame(Mouse* cursor, bool& Running, BallPassFunction pass, BallDrawer& drawer);
+
+// What a frame takes its input from in place of DrainEvents: a recording
+// played back hands its inputs to HandleEvent.
+using FrameInput = std::function<void(Mouse* cursor, bool& Running)>;
+// Whether a frame waits out its budget (FPS::FPS_Cap) after it is shown.
+enum class Pacing { kPaced, kUnpaced };
+// One pass of the main loop with its input taken from `input`; the program's
+// ball pass and drawer.
+void RunFrame(Mouse* cursor, bool& Running, const FrameInput& input, Pacing pacing);
+// The same with another ball pass and drawer: checking a recording needs no
+// drawing of balls.
+void RunFrame(Mouse* cursor, bool& Running, const FrameInput& input, BallPassFunction pass,
+              BallDrawer& drawer, Pacing pacing);
 
 #endif

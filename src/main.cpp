@@ -8,11 +8,17 @@
 #include "frame.h"
 #include "mouse.h"
 #include "platform/platform.h"
+#include "replay/player.h"
+#include "replay/recorder.h"
+#include "replay/replay_file.h"
 #include "system/command_line.h"
 #include "system/window_icon.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -50,8 +56,40 @@ extern "C" int SDL_main(int argc, char** args) {
   // Initialization
   //--------------------------------------------------------------------------
   Platform::Prepare();
-  // `--help` and `--version` need no display; every other argument is ignored.
+  // `--help` and `--version` need no display; every other argument but the
+  // recording options is ignored.
   if (const std::optional<int> answered = CommandLine::Answer(argc, args)) return *answered;
+  const CommandLine::Request request = CommandLine::ReadRequest(argc, args);
+  if (!request.error.empty()) {
+    Platform::ShowFatalMessage(request.error);
+    return 1;
+  }
+  // A recording to play is read and checked whole, and a recording to make
+  // is created, before SDL starts: a bad file opens no window.
+  std::optional<Replay::Recording> recording;
+  if (request.mode == CommandLine::Mode::kVerify || request.mode == CommandLine::Mode::kReplay) {
+    Replay::ReadError error;
+    recording = Replay::Read(request.file, error);
+    if (!recording) {
+      Platform::ShowFatalMessage(Replay::Describe(request.file, error));
+      return 1;
+    }
+  }
+  std::unique_ptr<Replay::Recorder> recorder;
+  if (request.mode == CommandLine::Mode::kRecord) {
+    std::FILE* file = Platform::CreateNewFile(request.file);
+    if (file == nullptr) {
+      Platform::ShowFatalMessage("tolvane: cannot record to " + request.file + ": " +
+                                 (errno == EEXIST ? std::string("it already exists, and a recording never writes over a file")
+                                                  : std::string(std::strerror(errno))));
+      return 1;
+    }
+    recorder = std::make_unique<Replay::Recorder>(file, request.file);
+  }
+  // A verification shows nothing: SDL's dummy video driver, whatever the
+  // environment says.
+  const bool verifying = request.mode == CommandLine::Mode::kVerify;
+  if (verifying) Platform::SetEnvironment("SDL_VIDEODRIVER", "dummy", true);
   // The game makes no sound, but every subsystem is started; a machine
   // without a sound card would have ALSA complain on stderr at every start.
   Platform::SetEnvironment("SDL_AUDIODRIVER", "dummy", false);  // a driver the user chose stays
@@ -61,7 +99,7 @@ extern "C" int SDL_main(int argc, char** args) {
     return 1;
   }
   std::atexit(SDL_Quit);
-  const std::string no_display = Platform::NoDisplayMessage();
+  const std::string no_display = verifying ? std::string() : Platform::NoDisplayMessage();
   if (!no_display.empty()) {
     Platform::ShowFatalMessage(no_display);
     return 1;
@@ -92,16 +130,36 @@ extern "C" int SDL_main(int argc, char** args) {
     return 1;
   }
   bool Running = true;
+  int status = 0;
 
   //--------------------------------------------------------------------------
   // Main game loop
   //--------------------------------------------------------------------------
   // A request that came when SDL's queue was full ends the run as one
   // taken from the queue would: after this frame.
-  while (Running) {
-    RunFrame(cursor, Running);
-    if (Platform::QuitRequested()) Running = false;
-    Platform::EndFrame();  // where the platform needs it, its turn between frames
+  if (recording) {
+    status = verifying ? Replay::Verify(*recording, request.file, cursor)
+                       : Replay::PlayBack(*recording, request.file, cursor);
+  } else if (recorder) {
+    // The recorder sees every event the frame handles, and each frame's end.
+    const FrameInput drain = [&recorder](Mouse* c, bool& r) { DrainEvents(c, r, *recorder); };
+    while (Running) {
+      RunFrame(cursor, Running, drain, Pacing::kPaced);
+      recorder->FrameDone(Platform::Milliseconds());
+      if (Platform::QuitRequested()) Running = false;
+      Platform::EndFrame();
+    }
+    const std::string failure = recorder->Finish();
+    if (!failure.empty()) {
+      Platform::ShowFatalMessage(failure);
+      status = 1;
+    }
+  } else {
+    while (Running) {
+      RunFrame(cursor, Running);
+      if (Platform::QuitRequested()) Running = false;
+      Platform::EndFrame();  // where the platform needs it, its turn between frames
+    }
   }
 
   //--------------------------------------------------------------------------
@@ -113,5 +171,5 @@ extern "C" int SDL_main(int argc, char** args) {
   cursor = nullptr;
   Ball::Delete();
   Graphics::Quit();
-  return 0;
+  return status;
 }

@@ -17,7 +17,7 @@
 //   environment.cpp    SetEnvironment, ShowFatalMessage
 //   display_check.cpp  NoDisplayMessage, ExitOnLostDisplay
 //   window_icon.cpp    SetWindowIcon, PublishWindowIcon
-//   open_file.cpp      OpenFile
+//   open_file.cpp      OpenFile, CreateNewFile
 //   quit_watch.cpp     StartQuitWatch, QuitRequested
 //   frame.cpp          Present, EndFrame, Sleep
 //   clock.cpp          Milliseconds
@@ -41,6 +41,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <string>
 
 namespace Platform {
@@ -83,6 +84,10 @@ void PublishWindowIcon();
 // reason in SDL_GetError, when it cannot be opened or is anything but a
 // regular file (a directory, a named pipe, a device). Never blocks.
 SDL_RWops* OpenFile(const std::string& path);
+// A new file for writing, owned by the caller, created only if nothing of
+// that name exists yet: an existing file is never written over. Null, with
+// errno set (EEXIST when the name is taken), when it cannot be made.
+std::FILE* CreateNewFile(const std::string& path);
 
 //----------------------------------------------------------------------------
 // Quit requests

@@ -1,4 +1,5 @@
-// The command line: `--help` and `--version` are answered before SDL starts.
+// The command line: `--help` and `--version` are answered before SDL starts;
+// `--record`, `--verify` and `--replay` say what to do with a recording.
 #include "system/command_line.h"
 
 #include <cerrno>
@@ -12,6 +13,7 @@ namespace CommandLine {
 
 std::string Usage() {
   return "Usage: tolvane [--help | --version]\n"
+         "       tolvane [--record | --verify | --replay] FILE\n"
          "\n"
          "A small ball-physics toy in one 800x600 window: balls fall under gravity,\n"
          "bounce off the floor and the side walls and knock each other about.\n"
@@ -24,6 +26,16 @@ std::string Usage() {
          "Options:\n"
          "  --help            print this help and exit\n"
          "  --version         print the version and exit\n"
+         "  --record FILE     play as usual and record the game in FILE, a new file\n"
+         "                    (an existing file is never written over; name it\n"
+         "                    NAME.tolvane)\n"
+         "  --verify FILE     play the recording FILE unpaced without a window and\n"
+         "                    check every checkpoint in it; says which first differed\n"
+         "  --replay FILE     play the recording FILE in the window at the game's pace;\n"
+         "                    the mouse changes nothing. Space pauses and resumes, the\n"
+         "                    right arrow steps one frame while paused, F plays to the\n"
+         "                    end unpaced; the title then says whether every\n"
+         "                    checkpoint matched\n"
          "Any other argument is ignored.\n"
          "\n"
          "Files: the game reads images/background.png, images/ball.png,\n"
@@ -40,7 +52,9 @@ std::string Usage() {
          "  LD_LIBRARY_PATH   may select another SDL 1.2, such as sdl12-compat\n"
          "\n"
          "Exit status: 0 when the game is quit; 1, with one line on standard error,\n"
-         "when SDL, the window, the display or one of the files above fails.\n"
+         "when SDL, the window, the display or one of the files above fails, or\n"
+         "when a recording cannot be read or written; 2 when a recording played by\n"
+         "--verify or --replay differs from the game at one of its checkpoints.\n"
          "See tolvane(6).\n";
 }
 
@@ -60,6 +74,31 @@ std::optional<int> Answer(int argc, char** argv, std::FILE* out) {
     return 1;
   }
   return std::nullopt;
+}
+
+Request ReadRequest(int argc, char** argv) {
+  static const struct {
+    const char* option;
+    Mode mode;
+  } kOptions[] = {{"--record", Mode::kRecord}, {"--verify", Mode::kVerify}, {"--replay", Mode::kReplay}};
+  Request request;
+  for (int i = 1; i < argc; ++i) {
+    for (const auto& known : kOptions) {
+      if (std::strcmp(argv[i], known.option) != 0) continue;
+      if (request.mode != Mode::kPlay) {
+        request.error = std::string("tolvane: ") + known.option + " cannot be given with another of --record, --verify and --replay";
+        return request;
+      }
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+        request.error = std::string("tolvane: ") + known.option + " needs the recording's file name after it";
+        return request;
+      }
+      request.mode = known.mode;
+      request.file = argv[++i];
+      break;
+    }
+  }
+  return request;
 }
 
 }  // namespace CommandLine

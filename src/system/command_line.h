@@ -1,4 +1,5 @@
-// The command line: `--help` and `--version` are answered before SDL starts.
+// The command line: `--help` and `--version` are answered before SDL starts;
+// `--record`, `--verify` and `--replay` say what to do with a recording.
 #ifndef TOLVANE_COMMAND_LINE_H
 #define TOLVANE_COMMAND_LINE_H
 
@@ -19,6 +20,20 @@ std::string Version();
 // could not be written. Returns nothing when the game is to start; every
 // other argument is ignored.
 std::optional<int> Answer(int argc, char** argv, std::FILE* out = stdout);
+
+// What the game is asked to do: play as ever, or record, verify or replay
+// the recording `file`.
+enum class Mode { kPlay, kRecord, kVerify, kReplay };
+struct Request {
+  Mode mode = Mode::kPlay;
+  std::string file;
+  // The one line to show, when an option lacks its file or a second one is
+  // given; the game then ends with status 1.
+  std::string error;
+};
+// Reads `--record FILE`, `--verify FILE` and `--replay FILE`; every other
+// argument is ignored.
+Request ReadRequest(int argc, char** argv);
 
 }  // namespace CommandLine
 

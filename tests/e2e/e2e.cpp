@@ -162,22 +162,24 @@ std::vector<Point> DrawnPath(int mx, int my, int frames) {
   return path;
 }
 
-std::unique_ptr<Program> Start(const std::string& cwd, std::vector<std::string> env) {
+std::unique_ptr<Program> Start(const std::string& cwd, std::vector<std::string> env,
+                               const std::vector<std::string>& args) {
   env.insert(env.begin(), {"SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER"});
-  return std::make_unique<Program>(kProgramPath, cwd, env);
+  return std::make_unique<Program>(kProgramPath, cwd, env, Program::Files::AsUser, -1, args);
 }
 
 AssetCopy::AssetCopy() : scratch_("tolvane-assets") {
   for (const char* sub : {"images", "Fonts"}) fs::copy(fs::path(kRoot) / sub, dir() / sub, fs::copy_options::recursive);
 }
 
-void EndToEnd::Launch(const std::string& cwd, const std::vector<std::string>& env) {
+void EndToEnd::Launch(const std::string& cwd, const std::vector<std::string>& env,
+                      const std::vector<std::string>& args) {
   // A window of an earlier run in this binary may still be on its way out.
   ASSERT_TRUE(xsession::WaitUntil([&] { return !xsession::FindWindow(display_, kTitle); }, kStartLimit));
   // With the pointer outside the window-to-be, no crossing event moves the
   // program's pointer image before the test does: it starts at the corner.
   ParkPointer();
-  program_ = Start(cwd, env);
+  program_ = Start(cwd, env, args);
   ASSERT_TRUE(xsession::WaitUntil(
       [&] {
         window_ = xsession::FindWindow(display_, kTitle).value_or(0);

@@ -100,7 +100,9 @@ std::vector<Point> DrawnPath(int mx, int my, int frames);
 
 // The program's own display, silent sound (the machine may have no sound card,
 // and a failing sound driver writes to stderr), and no inherited headless video.
-std::unique_ptr<Program> Start(const std::string& cwd, std::vector<std::string> env = {});
+// `args` follow the program's path on its command line.
+std::unique_ptr<Program> Start(const std::string& cwd, std::vector<std::string> env = {},
+                               const std::vector<std::string>& args = {});
 
 // A private copy of the asset directories, for runs that spoil one of them.
 class AssetCopy {
@@ -118,7 +120,8 @@ class EndToEnd : public testing::Test {
   void SetUp() override { display_ = XServer::Get().display(); }
 
   // Starts the program and waits for its first frame.
-  void Launch(const std::string& cwd = kRoot, const std::vector<std::string>& env = {});
+  void Launch(const std::string& cwd = kRoot, const std::vector<std::string>& env = {},
+              const std::vector<std::string>& args = {});
 
   Picture Shot() { return xsession::Capture(display_, window_); }
 

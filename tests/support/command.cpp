@@ -43,7 +43,8 @@ Streams WithoutDisplay(const std::string& command, const std::filesystem::path& 
 void ExpectHelp(const std::string& help) {
   EXPECT_EQ(help.rfind("Usage: tolvane [--help | --version]\n", 0), 0u) << help;
   for (const char* text : {"ball", "left click", "right click", "Escape", "images/background.png", "Fonts/IMPACT.TTF",
-                           "working directory", "share/games/tolvane", "DISPLAY", "SDL_VIDEODRIVER", "Exit status"}) {
+                           "working directory", "share/games/tolvane", "DISPLAY", "SDL_VIDEODRIVER", "Exit status",
+                           "--record FILE", "--verify FILE", "--replay FILE", "Space pauses"}) {
     EXPECT_NE(help.find(text), std::string::npos) << "the help does not mention " << text;
   }
   std::istringstream lines(help);

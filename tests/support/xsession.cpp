@@ -300,8 +300,9 @@ std::string Ending::Describe() const {
 }
 
 Program::Program(const std::string& path, const std::string& cwd, const std::vector<std::string>& env,
-                 Files files, int closed)
+                 Files files, int closed, const std::vector<std::string>& args)
     : argv_{path}, cwd_(cwd), files_(files), closed_(closed) {
+  argv_.insert(argv_.end(), args.begin(), args.end());
   stderr_path_ = "/tmp/tolvane-e2e-stderr-XXXXXX";
   const int errors = mkostemp(stderr_path_.data(), O_CLOEXEC);
   if (errors < 0) throw SystemError("mkostemp");

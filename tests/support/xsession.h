@@ -102,8 +102,9 @@ class Program {
   // a bare "NAME" removes that variable. `closed` names a standard
   // descriptor (0, 1 or 2) that the child starts with closed, as some
   // launchers start programs; -1 for none. With 2 closed, Stderr() is empty.
+  // `args` follow the program's path on its command line.
   Program(const std::string& path, const std::string& cwd, const std::vector<std::string>& env,
-          Files files = Files::AsUser, int closed = -1);
+          Files files = Files::AsUser, int closed = -1, const std::vector<std::string>& args = {});
   ~Program();  // a child still running is killed and reaped
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;

@@ -58,4 +58,18 @@ SDL_RWops* OpenFile(const std::string& filename) {
   return file;
 }
 
+std::FILE* CreateNewFile(const std::string& path) {
+  // O_EXCL makes the test for an existing file and the creation one step,
+  // so nothing that appears between the two is ever written over.
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  std::FILE* stream = fdopen(fd, "wb");
+  if (stream == nullptr) {
+    const int reason = errno;
+    close(fd);
+    errno = reason;
+  }
+  return stream;
+}
+
 }  // namespace Platform

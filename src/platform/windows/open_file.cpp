@@ -60,4 +60,19 @@ SDL_RWops* OpenFile(const std::string& filename) {
   return file;
 }
 
+std::FILE* CreateNewFile(const std::string& path) {
+  // _O_EXCL: the C runtime's test for an existing file and its creation in
+  // one step, as on the desktop.
+  const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                       _S_IREAD | _S_IWRITE);
+  if (fd < 0) return nullptr;
+  std::FILE* stream = _fdopen(fd, "wb");
+  if (stream == nullptr) {
+    const int reason = errno;
+    _close(fd);
+    errno = reason;
+  }
+  return stream;
+}
+
 }  // namespace Platform

@@ -1,0 +1,354 @@
+// A recording's file: its lines, read whole and checked before a frame is
+// played, and written a line at a time as a game is recorded.
+#include "replay/replay_file.h"
+
+#include "platform/platform.h"
+
+#include <SDL.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <utility>
+
+namespace Replay {
+
+namespace {
+
+// A number of a line: decimal digits only, up to the largest int.
+enum class Number { kRead, kNotANumber, kTooLarge };
+
+Number ReadNumber(const std::string& token, int& value) {
+  if (token.empty()) return Number::kNotANumber;
+  for (char c : token) {
+    if (c < '0' || c > '9') return Number::kNotANumber;
+  }
+  long long n = 0;
+  for (char c : token) {
+    n = n * 10 + (c - '0');
+    if (n > INT_MAX) return Number::kTooLarge;
+  }
+  value = static_cast<int>(n);
+  return Number::kRead;
+}
+
+bool ReadHash(const std::string& token, std::uint64_t& value) {
+  if (token.size() != 16) return false;
+  value = 0;
+  for (char c : token) {
+    int digit;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else {
+      return false;
+    }
+    value = value << 4 | static_cast<std::uint64_t>(digit);
+  }
+  return true;
+}
+
+// The words of a line, split at single spaces; an empty word (two spaces, a
+// space at either end) makes the line garbage.
+bool SplitWords(const std::string& line, std::vector<std::string>& words) {
+  words.clear();
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t space = line.find(' ', at);
+    words.push_back(line.substr(at, space == std::string::npos ? std::string::npos : space - at));
+    if (words.back().empty()) return false;
+    if (space == std::string::npos) return true;
+    at = space + 1;
+  }
+}
+
+// A line quoted in a message, shortened: the rest of a long line says nothing more.
+std::string Quote(const std::string& line) {
+  return "\"" + (line.size() > 40 ? line.substr(0, 40) + "..." : line) + "\"";
+}
+
+bool Printable(const std::string& line) {
+  for (char c : line) {
+    if (c < 0x20 || c > 0x7E) return false;
+  }
+  return true;
+}
+
+// Checks one line after the first and the order it comes in.
+class LineReader {
+public:
+  std::optional<Entry> Take(const std::string& line, int number, std::string& reason) {
+    std::vector<std::string> words;
+    if (!Printable(line) || !SplitWords(line, words) || words.size() < 2) {
+      reason = "not a line of a recording: " + (Printable(line) ? Quote(line) : "it holds bytes that are not text");
+      return std::nullopt;
+    }
+    Entry entry{};
+    entry.line = number;
+    const std::string& kind = words[1];
+    std::size_t wanted;
+    if (kind == "move") {
+      entry.kind = Entry::Kind::kMove, wanted = 4;
+    } else if (kind == "left") {
+      entry.kind = Entry::Kind::kLeft, wanted = 2;
+    } else if (kind == "right") {
+      entry.kind = Entry::Kind::kRight, wanted = 2;
+    } else if (kind == "check") {
+      entry.kind = Entry::Kind::kCheck, wanted = 4;
+    } else if (kind == "end") {
+      entry.kind = Entry::Kind::kEnd, wanted = 2;
+    } else {
+      reason = "not a line of a recording: " + Quote(line);
+      return std::nullopt;
+    }
+    if (words.size() != wanted) {
+      reason = "a \"" + kind + "\" line with " + (words.size() < wanted ? "too few" : "too many") +
+               " words: " + Quote(line);
+      return std::nullopt;
+    }
+    if (!ReadField(words[0], entry.frame, "frame number", reason)) return std::nullopt;
+    if (entry.kind == Entry::Kind::kMove) {
+      if (!ReadField(words[2], entry.x, "x", reason) || !ReadField(words[3], entry.y, "y", reason)) return std::nullopt;
+      if (entry.x >= kWindowWidth || entry.y >= kWindowHeight) {
+        reason = "the pointer at (" + words[2] + ", " + words[3] + ") lies outside the " +
+                 std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight) + " window";
+        return std::nullopt;
+      }
+    }
+    if (entry.kind == Entry::Kind::kCheck) {
+      if (!ReadField(words[2], entry.check.count, "ball count", reason)) return std::nullopt;
+      if (!ReadHash(words[3], entry.check.hash)) {
+        reason = "the checkpoint's hash " + Quote(words[3]) + " is not 16 lower-case hexadecimal digits";
+        return std::nullopt;
+      }
+    }
+    if (!InOrder(entry, reason)) return std::nullopt;
+    return entry;
+  }
+
+  bool ended() const { return ended_; }
+  int lastCheck() const { return lastCheck_; }
+
+private:
+  static bool ReadField(const std::string& word, int& value, const char* what, std::string& reason) {
+    switch (ReadNumber(word, value)) {
+      case Number::kRead:
+        return true;
+      case Number::kNotANumber:
+        reason = std::string("the ") + what + " " + Quote(word) + " is not a whole number of digits";
+        return false;
+      case Number::kTooLarge:
+        reason = std::string("the ") + what + " " + Quote(word) + " is past the largest a recording holds (" +
+                 std::to_string(INT_MAX) + ")";
+        return false;
+    }
+    return false;
+  }
+
+  // The lines run in frame order; in a frame its inputs come first, then its
+  // checkpoint, then the end; a checkpoint comes at least every 60 frames.
+  bool InOrder(const Entry& entry, std::string& reason) {
+    const std::string frame = std::to_string(entry.frame);
+    if (ended_) {
+      reason = "a line after the end line";
+      return false;
+    }
+    if (entry.frame < frame_) {
+      reason = "frame " + frame + " comes after frame " + std::to_string(frame_) + ": the frames go back";
+      return false;
+    }
+    if (entry.frame > lastCheck_ + kCheckpointEvery) {
+      reason = "frame " + frame + " is more than " + std::to_string(kCheckpointEvery) +
+               " frames past the last checkpoint (" +
+               (lastCheck_ < 0 ? std::string("none yet") : "frame " + std::to_string(lastCheck_)) + ")";
+      return false;
+    }
+    frame_ = entry.frame;
+    switch (entry.kind) {
+      case Entry::Kind::kMove:
+      case Entry::Kind::kLeft:
+      case Entry::Kind::kRight:
+        if (entry.frame == lastCheck_) {
+          reason = "an input of frame " + frame + " after that frame's checkpoint";
+          return false;
+        }
+        if (entry.kind == Entry::Kind::kLeft) ++possibleBalls_;
+        if (entry.kind == Entry::Kind::kRight) possibleBalls_ = 0;
+        return true;
+      case Entry::Kind::kCheck:
+        if (entry.frame == lastCheck_) {
+          reason = "a second checkpoint of frame " + frame;
+          return false;
+        }
+        // A right click clears every ball, and each left click makes at most one.
+        if (entry.check.count > possibleBalls_) {
+          reason = "a checkpoint of " + std::to_string(entry.check.count) + " balls where the clicks before it make at most " +
+                   std::to_string(possibleBalls_);
+          return false;
+        }
+        lastCheck_ = entry.frame;
+        return true;
+      case Entry::Kind::kEnd:
+        if (entry.frame != lastCheck_) {
+          reason = "the end after frame " + frame + " without a checkpoint of that frame before it";
+          return false;
+        }
+        ended_ = true;
+        return true;
+    }
+    return false;
+  }
+
+  int frame_ = 0;
+  int lastCheck_ = -1;
+  long long possibleBalls_ = 0;
+  bool ended_ = false;
+};
+
+std::optional<Recording> Fail(ReadError& error, int line, std::string reason) {
+  error.line = line;
+  error.reason = std::move(reason);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string Describe(const std::string& path, const ReadError& error) {
+  std::string text = "tolvane: " + path;
+  if (error.line > 0) text += ", line " + std::to_string(error.line);
+  return text + ": " + error.reason;
+}
+
+std::optional<Recording> Parse(const std::string& text, ReadError& error) {
+  if (text.empty()) return Fail(error, 0, "the file is empty, not a recording");
+  Recording recording;
+  LineReader reader;
+  int number = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    ++number;
+    const std::size_t newline = text.find('\n', at);
+    // A line without its newline was cut off as it was written.
+    if (newline == std::string::npos) return Fail(error, number, "the line is cut off (it has no newline at its end)");
+    std::string line = text.substr(at, newline - at);
+    at = newline + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // a file that went through a Windows editor
+    if (number == 1) {
+      const std::string name = std::string(kFormatName) + " ";
+      const std::string wanted = name + std::to_string(kFormatVersion);
+      int version = 0;
+      if (line.compare(0, name.size(), name) != 0 || ReadNumber(line.substr(name.size()), version) == Number::kNotANumber) {
+        return Fail(error, 1, "not a Tolvane recording: its first line should be \"" + wanted + "\"");
+      }
+      if (line != wanted) {
+        return Fail(error, 1, "a recording of format version " + Quote(line.substr(name.size())) +
+                                  ", which this version of Tolvane cannot read (it reads version " +
+                                  std::to_string(kFormatVersion) + ")");
+      }
+      continue;
+    }
+    std::string reason;
+    std::optional<Entry> entry = reader.Take(line, number, reason);
+    if (!entry) return Fail(error, number, reason);
+    recording.entries.push_back(*entry);
+  }
+  recording.ended = reader.ended();
+  if (reader.lastCheck() < 0) {
+    return Fail(error, number, "the recording stops before its first checkpoint: there is nothing to check");
+  }
+  // A recording cut short is played up to its last checkpoint: what came
+  // after it cannot be checked.
+  recording.frames = reader.lastCheck() + 1;
+  while (!recording.entries.empty() && recording.entries.back().kind != Entry::Kind::kCheck &&
+         recording.entries.back().kind != Entry::Kind::kEnd) {
+    recording.entries.pop_back();
+  }
+  return recording;
+}
+
+std::optional<Recording> Read(const std::string& path, ReadError& error) {
+  SDL_RWops* file = Platform::OpenFile(path);
+  if (file == nullptr) return Fail(error, 0, std::string("cannot read it: ") + SDL_GetError());
+  std::string text;
+  char block[65536];
+  while (true) {
+    const int got = SDL_RWread(file, block, 1, sizeof block);
+    if (got <= 0) break;
+    text.append(block, static_cast<std::size_t>(got));
+    if (static_cast<long>(text.size()) > kLargestFile) {
+      SDL_RWclose(file);
+      return Fail(error, 0, "the file is larger than " + std::to_string(kLargestFile / (1024 * 1024)) +
+                                " MiB, too large for a recording");
+    }
+  }
+  SDL_RWclose(file);
+  return Parse(text, error);
+}
+
+std::string HeaderLine() { return std::string(kFormatName) + " " + std::to_string(kFormatVersion) + "\n"; }
+
+std::string Line(const Entry& entry) {
+  char text[96];
+  switch (entry.kind) {
+    case Entry::Kind::kMove:
+      std::snprintf(text, sizeof text, "%d move %d %d\n", entry.frame, entry.x, entry.y);
+      break;
+    case Entry::Kind::kLeft:
+      std::snprintf(text, sizeof text, "%d left\n", entry.frame);
+      break;
+    case Entry::Kind::kRight:
+      std::snprintf(text, sizeof text, "%d right\n", entry.frame);
+      break;
+    case Entry::Kind::kCheck:
+      std::snprintf(text, sizeof text, "%d check %d %016llx\n", entry.frame, entry.check.count,
+                    static_cast<unsigned long long>(entry.check.hash));
+      break;
+    case Entry::Kind::kEnd:
+      std::snprintf(text, sizeof text, "%d end\n", entry.frame);
+      break;
+  }
+  return text;
+}
+
+Writer::Writer(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {
+  // Unbuffered: each flush is one write of whole lines, so a kill cannot
+  // leave half a line behind.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  kept_ = HeaderLine();
+  Flush();
+}
+
+Writer::~Writer() { Close(); }
+
+void Writer::Add(const Entry& entry) { kept_ += Line(entry); }
+
+void Writer::FlushIfDue(int now) {
+  if (!started_) {
+    started_ = true;
+    lastFlush_ = now;
+  }
+  if (now - lastFlush_ < 1000) return;
+  lastFlush_ = now;
+  Flush();
+}
+
+bool Writer::Flush() {
+  if (file_ == nullptr || kept_.empty()) return true;
+  errno = 0;
+  const bool written = std::fwrite(kept_.data(), 1, kept_.size(), file_) == kept_.size() && std::fflush(file_) == 0;
+  if (!written && failure_ == 0) failure_ = errno != 0 ? errno : EIO;
+  kept_.clear();
+  return written;
+}
+
+std::string Writer::Close() {
+  if (file_ == nullptr) return "";
+  Flush();
+  if (std::fclose(file_) != 0 && failure_ == 0) failure_ = errno != 0 ? errno : EIO;
+  file_ = nullptr;
+  if (failure_ == 0) return "";
+  return "tolvane: cannot write the recording " + path_ + ": " + std::strerror(failure_);
+}
+
+}  // namespace Replay

@@ -1,0 +1,109 @@
+// A recording's file: its lines, read whole and checked before a frame is
+// played, and written a line at a time as a game is recorded.
+// docs/replays.md describes the format.
+#ifndef TOLVANE_REPLAY_FILE_H
+#define TOLVANE_REPLAY_FILE_H
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Replay {
+
+// The first line of every recording of this version.
+constexpr const char* kFormatName = "tolvane-replay";
+constexpr int kFormatVersion = 1;
+// A checkpoint after every 60th frame (frames 59, 119, ...) and after the last.
+constexpr int kCheckpointEvery = 60;
+// Recorded pointer positions lie in the window.
+constexpr int kWindowWidth = 800;
+constexpr int kWindowHeight = 600;
+// Larger files are refused unread: a day of busy play is a few megabytes.
+constexpr long kLargestFile = 64L * 1024 * 1024;
+
+// The balls as a checkpoint sees them: how many, and the hash of every
+// ball's position and velocity bits (system/ball_hash.h).
+struct Checkpoint {
+  int count = 0;
+  std::uint64_t hash = 0;
+  bool operator==(const Checkpoint& other) const { return count == other.count && hash == other.hash; }
+  bool operator!=(const Checkpoint& other) const { return !(*this == other); }
+};
+
+// One line after the first: an input handled in frame `frame` (counted from
+// 0), a checkpoint taken after that frame, or the end of the game after it.
+struct Entry {
+  enum class Kind { kMove, kLeft, kRight, kCheck, kEnd };
+  Kind kind;
+  int frame = 0;
+  int x = 0, y = 0;         // kMove: where the pointer went
+  Checkpoint check;         // kCheck
+  int line = 0;             // its line in the file, once read
+};
+
+// A whole recording, in file order.
+struct Recording {
+  std::vector<Entry> entries;
+  // It has its end line; a recording without one was cut short, and only
+  // its frames up to its last checkpoint are played.
+  bool ended = false;
+  // How many frames are played: through the end line's frame, or through
+  // the last checkpoint's.
+  int frames = 0;
+};
+
+// Why a file is not a recording this program can play, and on which line
+// (0 when the fault is the file's as a whole).
+struct ReadError {
+  int line = 0;
+  std::string reason;
+};
+
+// The line that says so: the program, the file, the line and the reason.
+std::string Describe(const std::string& path, const ReadError& error);
+
+// The text of a recording, checked whole; nothing, with `error` filled in,
+// when any line of it is wrong.
+std::optional<Recording> Parse(const std::string& text, ReadError& error);
+// The same for a file, opened without ever blocking, regular files only.
+std::optional<Recording> Read(const std::string& path, ReadError& error);
+
+// The lines of the format, each with its newline.
+std::string HeaderLine();
+std::string Line(const Entry& entry);
+
+// Writes a recording as it is made. Lines are kept until the next flush and
+// then written whole, at least once a second, so that a killed game leaves a
+// file of whole lines that lacks at most its last second.
+class Writer {
+public:
+  // Takes `file` (from Platform::CreateNewFile) and writes the first line.
+  Writer(std::FILE* file, std::string path);
+  ~Writer();
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  void Add(const Entry& entry);
+  // Writes what is kept when a second has passed since the last flush, by
+  // the clock's reading `now` in milliseconds.
+  void FlushIfDue(int now);
+  // Writes what is kept and closes the file; says why not, in one line,
+  // when that failed (a full disk). Idempotent.
+  std::string Close();
+
+private:
+  bool Flush();
+
+  std::FILE* file_;
+  std::string path_;
+  std::string kept_;
+  int lastFlush_ = 0;
+  bool started_ = false;
+  int failure_ = 0;  // errno of the first failed write
+};
+
+}  // namespace Replay
+
+#endif

@@ -1,0 +1,151 @@
+// End to end, recordings: a game recorded under Xvfb verifies without a
+// display and replays to the very frame it ended on; a killed recording
+// checks up to its last checkpoint; a recording that cannot be made or read
+// opens no window.
+#include "e2e/e2e.h"
+#include "support/command.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <string>
+
+namespace e2e {
+namespace {
+
+const std::string kMatchedTitle = "Tolvane - replay matched every checkpoint";
+constexpr auto kHangLimit = 60s;  // only a real hang reaches this
+
+bool SamePixels(const Picture& a, const Picture& b) { return AsFrame(a).rgb == AsFrame(b).rgb; }
+
+// `tolvane --verify` without a display, from the asset directories; its
+// standard error goes beside the recording.
+support::Streams Verify(const fs::path& file) {
+  const fs::path err = file.string() + ".stderr";
+  const support::Outcome run =
+      support::Shell("cd " + support::Quote(kRoot) + " && timeout -k 1 60 env -u DISPLAY -u SDL_VIDEODRIVER " +
+                     support::Quote(kProgramPath) + " --verify " + support::Quote(file.string()) + " 2>" +
+                     support::Quote(err.string()));
+  return {run.status, run.output, support::Contents(err)};
+}
+
+class EndToEndReplay : public EndToEnd {
+protected:
+  // Drops balls with a right click between.
+  void PlayShortGame() {
+    for (const Point p : {Point{100, 540}, Point{300, 530}}) {
+      MovePointerAndWait(p);
+      Click(1);
+    }
+    WaitForCount([](const std::vector<Point>& red) { return !red.empty(); });
+    Click(3);
+    for (const Point p : {Point{500, 550}, Point{650, 540}, Point{200, 545}}) {
+      MovePointerAndWait(p);
+      Click(1);
+    }
+  }
+
+  // Ends the game on a frame that stays as it is: the balls cleared, the
+  // pointer still. (Balls come to rest in pixels long before their floats
+  // stop creeping, and the window goes too soon after the quit to be read,
+  // so a frame with balls cannot be known to be the last.) Returns that
+  // frame, as shown just before the quit.
+  Picture ClearAndTakeLastFrame() {
+    Click(3);
+    Picture last;
+    const bool cleared = xsession::WaitUntil([&] { return BallsIn(last = Shot()).empty(); }, kHangLimit);
+    EXPECT_TRUE(cleared) << "the right click left balls";
+    Key("Escape");
+    return last;
+  }
+
+  support::ScratchDir dir_{"tolvane-e2e-replay"};
+};
+
+TEST_F(EndToEndReplay, RecordedGameVerifiesAndReplaysToItsLastFrame) {
+  const fs::path file = dir_.path() / "game.tolvane";
+  ASSERT_NO_FATAL_FAILURE(Launch(kRoot, {}, {"--record", file.string()}));
+  PlayShortGame();
+  const Picture recorded = ClearAndTakeLastFrame();
+  const std::optional<xsession::Ending> ending = program_->WaitForExit(kHangLimit);
+  ASSERT_TRUE(ending.has_value());
+  EXPECT_TRUE(ending->Exited() && ending->Code() == 0) << ending->Describe() << "\n" << program_->Stderr();
+  EXPECT_EQ(program_->Stderr(), "");
+
+  const support::Streams verified = Verify(file);
+  EXPECT_EQ(verified.status, 0) << verified.err;
+  EXPECT_NE(verified.out.find("every checkpoint matched"), std::string::npos) << verified.out;
+  EXPECT_EQ(verified.out.find("cut short"), std::string::npos) << verified.out;
+
+  // The replay shows the recording's pointer and frames; the real pointer,
+  // parked in the corner, changes nothing.
+  ParkPointer();
+  program_ = Start(kRoot, {}, {"--replay", file.string()});
+  ASSERT_TRUE(xsession::WaitUntil(
+      [&] { return (window_ = xsession::FindWindow(display_, kMatchedTitle).value_or(0)) != 0 || !program_->Running(); },
+      kHangLimit))
+      << "the replay never said every checkpoint matched";
+  ASSERT_NE(window_, 0u) << "the replay ended: " << program_->Stderr();
+  // Keys go to the window under the pointer; moving it there changes nothing.
+  MovePointer({700, 50});
+  const Picture replayed = Shot();
+  const bool same = SamePixels(replayed, recorded);
+  EXPECT_TRUE(same) << support::SaveEvidence("replay", AsFrame(recorded), AsFrame(replayed));
+  Key("Escape");
+  const std::optional<xsession::Ending> replayEnding = program_->WaitForExit(kHangLimit);
+  ASSERT_TRUE(replayEnding.has_value());
+  EXPECT_TRUE(replayEnding->Exited() && replayEnding->Code() == 0) << replayEnding->Describe();
+}
+
+TEST_F(EndToEndReplay, KilledRecordingVerifiesUpToItsLastCheckpoint) {
+  const fs::path file = dir_.path() / "killed.tolvane";
+  ASSERT_NO_FATAL_FAILURE(Launch(kRoot, {}, {"--record", file.string()}));
+  PlayShortGame();
+  // The file holds a checkpoint once a second has been flushed.
+  ASSERT_TRUE(xsession::WaitUntil(
+      [&] { return support::Contents(file).find(" check ") != std::string::npos; }, kHangLimit));
+  program_->Signal(SIGKILL);
+  ASSERT_TRUE(program_->WaitForExit(kHangLimit).has_value());
+  ASSERT_EQ(support::Contents(file).find(" end\n"), std::string::npos) << "the end line came before the kill";
+
+  const support::Streams verified = Verify(file);
+  EXPECT_EQ(verified.status, 0) << verified.err;
+  EXPECT_NE(verified.out.find("every checkpoint matched"), std::string::npos) << verified.out;
+  EXPECT_NE(verified.out.find("cut short"), std::string::npos) << verified.out;
+}
+
+// Refused before SDL starts: one line naming the file, status 1, no window.
+TEST_F(EndToEndReplay, FilesThatCannotBeUsedOpenNoWindow) {
+  const fs::path existing = dir_.path() / "existing.tolvane";
+  const fs::path garbage = dir_.path() / "garbage.tolvane";
+  std::ofstream(existing) << "keep me\n";
+  std::ofstream(garbage) << "tolvane-replay 1\n0 move 900 10\n";
+  const struct {
+    const char* option;
+    fs::path file;
+    const char* says;
+  } cases[] = {
+      {"--record", existing, "it already exists"},
+      {"--replay", garbage, "line 2: the pointer at (900, 10) lies outside"},
+      {"--replay", dir_.path(), "a directory, not a regular file"},
+      {"--verify", garbage, "line 2:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.file.string());
+    const std::unique_ptr<Program> program = Start(kRoot, {}, {c.option, c.file.string()});
+    const std::optional<xsession::Ending> ending = program->WaitForExit(kHangLimit);
+    ASSERT_TRUE(ending.has_value());
+    EXPECT_TRUE(ending->Exited() && ending->Code() == 1) << ending->Describe();
+    const std::string said = program->Stderr();
+    EXPECT_NE(said.find(c.file.string()), std::string::npos) << said;
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_FALSE(xsession::FindWindow(display_, kTitle).has_value());
+  }
+  EXPECT_EQ(support::Contents(existing), "keep me\n");
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,191 @@
+// A recording's file: every kind of bad file refused with its line and
+// reason, and what the writer writes read back as it was written.
+#include "platform/platform.h"
+#include "replay/replay_file.h"
+#include "support/scratch.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Replay::Entry;
+using Replay::ReadError;
+
+const std::string kHeader = "tolvane-replay 1\n";
+const std::string kHash = " 0123456789abcdef\n";
+
+struct BadFile {
+  const char* name;
+  std::string text;
+  int line;
+  const char* reason;  // a part of the reason that says what is wrong
+};
+
+std::ostream& operator<<(std::ostream& out, const BadFile& bad) { return out << bad.name; }
+
+const std::vector<BadFile> kBadFiles = {
+    {"Empty", "", 0, "empty"},
+    {"NotARecording", "GIF89a\n", 1, "not a Tolvane recording"},
+    {"HeaderWithoutVersion", "tolvane-replay\n", 1, "not a Tolvane recording"},
+    {"UnknownVersion", "tolvane-replay 2\n0 left\n", 1, "format version \"2\", which this version"},
+    {"HeaderOnly", kHeader, 1, "before its first checkpoint"},
+    {"LineCutOff", kHeader + "0 move 10 1", 2, "cut off"},
+    {"LineCutOffAfterGoodLines", kHeader + "0 left\n59 check 1" + kHash + "60 le", 4, "cut off"},
+    {"UnknownWord", kHeader + "0 jump\n", 2, "not a line of a recording: \"0 jump\""},
+    {"OneWord", kHeader + "0\n", 2, "not a line of a recording"},
+    {"TwoSpaces", kHeader + "0  left\n", 2, "not a line of a recording"},
+    {"Binary", kHeader + "0 le\x01ft\n", 2, "bytes that are not text"},
+    {"MoveWithoutY", kHeader + "0 move 10\n", 2, "too few words"},
+    {"LeftWithMore", kHeader + "0 left 1\n", 2, "too many words"},
+    {"NegativeCoordinate", kHeader + "0 move -1 5\n", 2, "the x \"-1\" is not a whole number"},
+    {"XOutsideWindow", kHeader + "0 move 800 5\n", 2, "(800, 5) lies outside the 800x600 window"},
+    {"YOutsideWindow", kHeader + "0 move 5 600\n", 2, "(5, 600) lies outside"},
+    {"CoordinatePastInt", kHeader + "0 move 2147483648 5\n", 2, "past the largest a recording holds"},
+    {"FramePastInt", kHeader + "99999999999999999999999 left\n", 2, "the frame number"},
+    {"FrameGoesBack", kHeader + "5 left\n3 left\n", 3, "frame 3 comes after frame 5"},
+    {"FrameFarPastCheckpoint", kHeader + "60 left\n", 2, "more than 60 frames past the last checkpoint"},
+    {"HugeCount", kHeader + "0 left\n59 check 2147483647" + kHash, 3, "2147483647 balls where the clicks before it make at most 1"},
+    {"CountAfterRightClick", kHeader + "0 left\n1 right\n59 check 1" + kHash, 4, "at most 0"},
+    {"ShortHash", kHeader + "59 check 0 0123\n", 2, "not 16 lower-case hexadecimal digits"},
+    {"UpperCaseHash", kHeader + "59 check 0 0123456789ABCDEF\n", 2, "not 16 lower-case"},
+    {"InputAfterItsCheckpoint", kHeader + "59 check 0" + kHash + "59 left\n", 3, "after that frame's checkpoint"},
+    {"SecondCheckpoint", kHeader + "59 check 0" + kHash + "59 check 0" + kHash, 3, "a second checkpoint of frame 59"},
+    {"EndWithoutCheckpoint", kHeader + "59 check 0" + kHash + "70 end\n", 3, "without a checkpoint of that frame"},
+    {"LineAfterEnd", kHeader + "59 check 0" + kHash + "59 end\n60 left\n", 4, "after the end line"},
+};
+
+class BadRecording : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(BadRecording, IsRefusedWithItsLineAndReason) {
+  const BadFile& bad = GetParam();
+  ReadError error;
+  EXPECT_FALSE(Replay::Parse(bad.text, error).has_value());
+  EXPECT_EQ(error.line, bad.line) << error.reason;
+  EXPECT_NE(error.reason.find(bad.reason), std::string::npos) << "reason: " << error.reason;
+  const std::string said = Replay::Describe("game.tolvane", error);
+  EXPECT_EQ(said.find('\n'), std::string::npos);
+  const std::string start = bad.line > 0 ? "tolvane: game.tolvane, line " + std::to_string(bad.line) + ": "
+                                         : std::string("tolvane: game.tolvane: ");
+  EXPECT_EQ(said.rfind(start, 0), 0u) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadRecording, ::testing::ValuesIn(kBadFiles),
+                         [](const ::testing::TestParamInfo<BadFile>& info) { return info.param.name; });
+
+TEST(RecordingFile, ReadsEveryKindOfLineInOrder) {
+  const std::string text = kHeader +
+                           "0 move 0 0\n0 left\n0 left\n3 move 799 599\n3 right\n3 move 12 34\n"
+                           "59 check 0 ffffffffffffffff\n60 left\n119 check 1 0000000000000001\n119 end\n";
+  ReadError error;
+  const auto recording = Replay::Parse(text, error);
+  ASSERT_TRUE(recording.has_value()) << error.reason;
+  EXPECT_TRUE(recording->ended);
+  EXPECT_EQ(recording->frames, 120);
+  std::string written = Replay::HeaderLine();
+  for (const Entry& entry : recording->entries) written += Replay::Line(entry);
+  EXPECT_EQ(written, text);
+  const Entry& check = recording->entries[6];
+  EXPECT_EQ(check.kind, Entry::Kind::kCheck);
+  EXPECT_EQ(check.line, 8);
+  EXPECT_EQ(check.check.hash, 0xFFFFFFFFFFFFFFFFull);
+}
+
+TEST(RecordingFile, CutShortIsPlayedToItsLastCheckpoint) {
+  ReadError error;
+  const auto recording = Replay::Parse(kHeader + "0 left\n59 check 1" + kHash + "70 left\n75 move 3 4\n", error);
+  ASSERT_TRUE(recording.has_value()) << error.reason;
+  EXPECT_FALSE(recording->ended);
+  EXPECT_EQ(recording->frames, 60);
+  ASSERT_EQ(recording->entries.size(), 2u);
+  EXPECT_EQ(recording->entries.back().kind, Entry::Kind::kCheck);
+}
+
+// Special files are refused without blocking, and files that are not there
+// or too large are refused with the file as a whole to blame.
+TEST(RecordingFile, RefusesWhatIsNotARegularReadableFile) {
+  support::ScratchDir dir("tolvane-replay-file");
+  const std::string fifo = (dir.path() / "pipe.tolvane").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string big = (dir.path() / "big.tolvane").string();
+  {
+    std::ofstream out(big, std::ios::binary);
+    out << kHeader;
+    out.seekp(Replay::kLargestFile + 1);
+    out << '\n';
+  }
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {dir.path().string(), "a directory, not a regular file"},
+      {fifo, "a named pipe, not a regular file"},
+      {(dir.path() / "missing.tolvane").string(), "No such file"},
+      {big, "too large for a recording"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    ReadError error;
+    EXPECT_FALSE(Replay::Read(c.path, error).has_value());
+    EXPECT_EQ(error.line, 0);
+    EXPECT_NE(error.reason.find(c.reason), std::string::npos) << error.reason;
+  }
+}
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The writer keeps its lines until a second has passed, then writes them
+// whole; what it wrote reads back as it was given; an existing file is
+// never opened for writing.
+TEST(RecordingFile, WriterFlushesEverySecondAndReadsBack) {
+  support::ScratchDir dir("tolvane-replay-file");
+  const std::string path = (dir.path() / "game.tolvane").string();
+  std::FILE* file = Platform::CreateNewFile(path);
+  ASSERT_NE(file, nullptr);
+  std::vector<Entry> entries;
+  {
+    Replay::Writer writer(file, path);
+    EXPECT_EQ(Contents(path), kHeader);
+    Entry move{Entry::Kind::kMove, 4, 799, 0, {}, 0};
+    Entry left{Entry::Kind::kLeft, 4, 0, 0, {}, 0};
+    Entry check{Entry::Kind::kCheck, 59, 0, 0, {1, 0x8000000000000001ull}, 0};
+    Entry end{Entry::Kind::kEnd, 59, 0, 0, {}, 0};
+    entries = {move, left, check};
+    for (const Entry& e : entries) writer.Add(e);
+    writer.FlushIfDue(5000);
+    writer.FlushIfDue(5999);
+    EXPECT_EQ(Contents(path), kHeader) << "flushed before a second had passed";
+    writer.FlushIfDue(6000);
+    EXPECT_EQ(Contents(path), kHeader + "4 move 799 0\n4 left\n59 check 1 8000000000000001\n");
+    writer.Add(end);
+    entries.push_back(end);
+    EXPECT_EQ(writer.Close(), "");
+  }
+  ReadError error;
+  const auto recording = Replay::Read(path, error);
+  ASSERT_TRUE(recording.has_value()) << error.reason;
+  ASSERT_EQ(recording->entries.size(), entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(Replay::Line(recording->entries[i]), Replay::Line(entries[i])) << "entry " << i;
+    EXPECT_EQ(recording->entries[i].line, static_cast<int>(i) + 2);
+  }
+
+  const std::string before = Contents(path);
+  errno = 0;
+  EXPECT_EQ(Platform::CreateNewFile(path), nullptr);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(Contents(path), before) << "the existing file was changed";
+}
+
+}  // namespace

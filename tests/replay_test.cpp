@@ -1,0 +1,197 @@
+// A game recorded through the frame's own event drain and played back
+// through its own event handling: the recording checks out, and faults
+// planted in the recording or in the balls are caught at the right checkpoint.
+#include "platform/platform.h"
+#include "replay/player.h"
+#include "replay/recorder.h"
+#include "replay/replay_file.h"
+#include "shared/ball_probe.h"
+#include "shared/draw_nothing.h"
+#include "support/frames.h"
+#include "support/scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using frames::Motion;
+using frames::Press;
+using Replay::Entry;
+
+// The events pushed in each frame, by frame.
+using Script = std::map<int, std::vector<SDL_Event>>;
+
+// Clicks at the window's four corners, two clicks at one point in one frame,
+// moves with no click, right clicks, and then a few hundred balls dropped
+// along the top that heap up on the floor.
+Script PlayedGame(int frames) {
+  Script script;
+  script[0] = {Press(SDL_BUTTON_LEFT)};  // before any move: at (0, 0)
+  script[1] = {Motion(799, 599), Press(SDL_BUTTON_LEFT), Motion(799, 0), Press(SDL_BUTTON_LEFT),
+               Motion(0, 599), Press(SDL_BUTTON_LEFT)};
+  script[2] = {Motion(400, 300), Press(SDL_BUTTON_LEFT), Press(SDL_BUTTON_LEFT)};
+  script[5] = {Motion(10, 10), Motion(20, 20), Motion(300, 200)};
+  script[90] = {Press(SDL_BUTTON_RIGHT), Motion(401, 301), Press(SDL_BUTTON_LEFT)};
+  script[91] = {Press(SDL_BUTTON_RIGHT)};
+  for (int frame = 100, i = 0; frame < frames - 600; frame += 6, ++i) {
+    script[frame] = {Motion((i * 131) % 780, (i * 37) % 200), Press(SDL_BUTTON_LEFT)};
+  }
+  return script;
+}
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class Replays : public frames::FrameTest {
+protected:
+  // Plays `frames` frames of `script` through the event drain with the
+  // recorder watching, as `tolvane --record` does, unpaced and without
+  // drawing the balls; returns the recording read back.
+  Replay::Recording Record(const Script& script, int frames) {
+    path_ = (dir_.path() / "game.tolvane").string();
+    std::FILE* file = Platform::CreateNewFile(path_);
+    EXPECT_NE(file, nullptr);
+    Replay::Recorder recorder(file, path_);
+    const FrameInput drain = [&recorder](Mouse* c, bool& r) { DrainEvents(c, r, recorder); };
+    for (int frame = 0; frame < frames; ++frame) {
+      const auto events = script.find(frame);
+      if (events != script.end()) {
+        for (const SDL_Event& e : events->second) EXPECT_TRUE(Push(e));
+      }
+      RunFrame(cursor, Running, drain, BallPass, nothing_, Pacing::kUnpaced);
+      recorder.FrameDone(frame * 16);
+    }
+    EXPECT_EQ(recorder.Finish(), "");
+    recorded_ = Replay::CheckpointOfBalls();
+    Ball::Delete();
+    Replay::ReadError error;
+    auto recording = Replay::Read(path_, error);
+    EXPECT_TRUE(recording.has_value()) << Replay::Describe(path_, error);
+    return recording.value_or(Replay::Recording{});
+  }
+
+  // Plays a recording back from a fresh start, as `tolvane --verify` does.
+  Replay::Player Verify(const Replay::Recording& recording) {
+    Ball::Delete();
+    delete cursor;
+    cursor = new Mouse();
+    return Replay::PlayUnpaced(recording, cursor);
+  }
+
+  support::ScratchDir dir_{"tolvane-replay"};
+  std::string path_;
+  DrawNothing nothing_;
+  Replay::Checkpoint recorded_;
+};
+
+TEST_F(Replays, RecordedGameVerifies) {
+  constexpr int kFrames = 3000;
+  const Replay::Recording recording = Record(PlayedGame(kFrames), kFrames);
+  ASSERT_TRUE(recording.ended);
+  ASSERT_EQ(recording.frames, kFrames);
+  EXPECT_GE(recorded_.count, 300) << "the game was to end with a few hundred balls";
+
+  const Replay::Player player = Verify(recording);
+  EXPECT_FALSE(player.mismatch().has_value()) << player.Verdict(path_);
+  EXPECT_TRUE(player.Finished());
+  EXPECT_EQ(player.frame(), kFrames);
+  EXPECT_EQ(Replay::CheckpointOfBalls(), recorded_);
+  EXPECT_EQ(player.Verdict(path_), "tolvane: " + path_ + ": every checkpoint matched (50 checkpoints over 3000 frames)");
+}
+
+// Only the last of a run of moves is kept, a move is written only where a
+// press or the frame's end needs it, and presses keep their order.
+TEST_F(Replays, RecordsTheInputsThatChangeAFrame) {
+  Script script;
+  script[0] = {Motion(10, 10), Motion(20, 20), Motion(30, 30), Press(SDL_BUTTON_LEFT), Motion(40, 40),
+               Motion(50, 50), frames::Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT), Press(SDL_BUTTON_MIDDLE),
+               frames::Key(SDL_KEYDOWN, SDLK_a)};
+  script[1] = {Motion(50, 50), Press(SDL_BUTTON_RIGHT), Press(SDL_BUTTON_LEFT)};
+  script[2] = {Motion(0, 0), Press(SDL_BUTTON_LEFT)};
+  const Replay::Recording recording = Record(script, 61);
+  ASSERT_EQ(recording.entries.size(), 10u);
+  const Entry& first = recording.entries[7];
+  const Entry& last = recording.entries[8];
+  EXPECT_EQ(first.check.count, 2);
+  EXPECT_EQ(last.check, recorded_) << "the last checkpoint is not of the last frame";
+  EXPECT_EQ(Contents(path_),
+            "tolvane-replay 1\n"
+            "0 move 30 30\n0 left\n0 move 50 50\n"
+            "1 right\n1 left\n"
+            "2 move 0 0\n2 left\n" +
+                Replay::Line(first) + Replay::Line(last) + "60 end\n");
+  EXPECT_EQ(first.frame, 59);
+  EXPECT_EQ(last.frame, 60);
+}
+
+// A click moved by one pixel: the first checkpoint after it differs.
+TEST_F(Replays, ClickMovedByAPixelDivergesAtTheNextCheckpoint) {
+  constexpr int kFrames = 1200;
+  Replay::Recording recording = Record(PlayedGame(kFrames), kFrames);
+  // The move before the first click after frame 400.
+  std::size_t moved = 0;
+  for (std::size_t i = 1; i < recording.entries.size() && moved == 0; ++i) {
+    if (recording.entries[i].kind == Entry::Kind::kLeft && recording.entries[i].frame > 400) moved = i - 1;
+  }
+  ASSERT_EQ(recording.entries[moved].kind, Entry::Kind::kMove);
+  Entry& move = recording.entries[moved];
+  move.x += move.x < 799 ? 1 : -1;
+  const int expected = (move.frame / 60 + 1) * 60 - 1;
+
+  const Replay::Player player = Verify(recording);
+  ASSERT_TRUE(player.mismatch().has_value()) << "a ball one pixel off went unnoticed";
+  EXPECT_EQ(player.mismatch()->frame, expected);
+  EXPECT_EQ(player.mismatch()->expected.count, player.mismatch()->found.count);
+  EXPECT_EQ(player.frame(), expected + 1) << "played on past the first difference";
+  const std::string verdict = player.Verdict(path_);
+  EXPECT_NE(verdict.find("line " + std::to_string(player.mismatch()->line) + ": the checkpoint after frame " +
+                         std::to_string(expected) + " differs"),
+            std::string::npos)
+      << verdict;
+}
+
+// One field of one ball nudged by the least a float can change, just before
+// a checkpoint: every field counts, the velocities as much as the positions.
+TEST_F(Replays, EveryFieldOfEveryBallIsChecked) {
+  constexpr int kFrames = 240;
+  Script script = PlayedGame(kFrames);
+  script[150] = {Motion(200, 100), Press(SDL_BUTTON_LEFT)};
+  const Replay::Recording recording = Record(script, kFrames);
+  const struct {
+    const char* field;
+    float& (*of)(Ball&);
+  } fields[] = {{"x", BallProbe::x}, {"y", BallProbe::y}, {"xspeed", BallProbe::xspeed}, {"yspeed", BallProbe::yspeed}};
+  for (const auto& field : fields) {
+    SCOPED_TRACE(field.field);
+    Ball::Delete();
+    delete cursor;
+    cursor = new Mouse();
+    Replay::Player player(recording);
+    const FrameInput input = [&player](Mouse* c, bool& r) { player.Input(c, r); };
+    while (!player.Finished() && !player.mismatch()) {
+      RunFrame(cursor, Running, input, BallPass, nothing_, Pacing::kUnpaced);
+      if (player.frame() == 179) {
+        ASSERT_FALSE(Ball::vBall.empty());
+        float& value = field.of(*Ball::vBall.back());
+        value = std::nextafter(value, 1000.0f);
+      }
+      player.FrameDone();
+    }
+    ASSERT_TRUE(player.mismatch().has_value()) << "the checkpoint did not see " << field.field;
+    EXPECT_EQ(player.mismatch()->frame, 179);
+  }
+}
+
+}  // namespace

@@ -45,19 +45,14 @@ failed=0
 pass() { echo "windows-test: ok: $*"; }
 fail() { echo "windows-test: FAILED: $*" >&2; failed=1; }
 
-# x_server NAME: a private Xvfb; sets $display to its display. Kept from
-# resetting itself when its last client leaves: a program connecting during
-# the reset, which takes long on a loaded machine, would find no display.
+source scripts/xvfb.sh
+
+# x_server NAME: a private Xvfb; sets $display to its display.
 x_server() {
-  Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp -noreset 9>"$work/$1.display" >"$work/$1.xvfb.log" 2>&1 &
-  pids+=($!)
-  disown
-  for _ in $(seq 1200); do
-    [ -s "$work/$1.display" ] && { display=":$(head -n 1 "$work/$1.display")"; return 0; }
-    sleep 0.05
-  done
-  echo "windows-test: Xvfb did not start for $1" >&2
-  return 1
+  private_xvfb "windows-test ($1)" "$work/$1.xvfb" || return 1
+  pids+=("$xvfb_pid")
+  disown "$xvfb_pid"
+  display=$xvfb_display
 }
 
 #----------------------------------------------------------------------------

@@ -107,6 +107,15 @@ golden=$(sed -nE 's/.*kGoldenHash = (0x[0-9A-Fa-f]+)ull.*/\1/p' shared/scene_has
 said=$(DISPLAY=$wine_display wine "$exe_dir/tolvane_golden.exe" | tr -d '\r') || true
 [[ "$said" == *"hash $golden" ]] && pass "the determinism scene's hash is $golden" ||
   fail "the determinism scene: expected hash $golden, got: $said"
+# A recording made on Linux verifies under Wine, checkpoint for checkpoint,
+# and says so in the desktop's words (but for the path it names).
+recording=$root/tests/replays/ten-thousand-frames.tolvane
+want=$(cd "$game" && "$native" --verify "$recording") || true
+got=$(cd "$game" && DISPLAY=$wine_display wine tolvane.exe --verify "Z:$(echo "$recording" | tr / '\\')" |
+  tr -d '\r') && status=0 || status=$?
+[[ "$status" == 0 && "$want" == *"every checkpoint matched"* && "${got##*.tolvane: }" == "${want##*.tolvane: }" ]] &&
+  pass "a recording made on Linux verifies: ${got##*.tolvane: }" ||
+  fail "a recording made on Linux: status $status, said: $got (the desktop: $want)"
 # The probe says a line per check, FAILED in those that failed.
 probe=$(DISPLAY=$wine_display wine "$exe_dir/tolvane_clock_probe.exe" | tr -d '\r') && status=0 || status=$?
 while IFS= read -r line; do

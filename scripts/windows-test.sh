@@ -307,6 +307,33 @@ else
   fail "the close button did not end the game"
 fi
 
+#----------------------------------------------------------------------------
+# Started in another folder: the files found beside the program, and a
+# recording dropped onto it played
+#----------------------------------------------------------------------------
+elsewhere=$work/Elsewhere
+mkdir -p "$elsewhere"
+cp "$root/tests/replays/ten-thousand-frames.tolvane" "$elsewhere/long.tolvane"
+# Its first two seconds, cut short after a checkpoint, to watch.
+awk 'NR == 1 || $1 < 120' "$elsewhere/long.tolvane" >"$elsewhere/short.tolvane"
+cd "$elsewhere"
+said=$(wine "$game/tolvane.exe" --verify long.tolvane | tr -d '\r') && status=0 || status=$?
+[[ "$status" == 0 && "$said" == *"every checkpoint matched"* ]] &&
+  pass "started in another folder, it finds its files beside it and a recording named from there" ||
+  fail "started in another folder: status $status, said: $said"
+wine "$game/tolvane.exe" "Z:$(echo "$elsewhere/short.tolvane" | tr / '\\')" >"$work/dropped.out" 2>&1 &
+pid=$!
+pids+=($pid)
+if window=$(timeout 60 xdotool search --sync --name 'replay matched every checkpoint' | head -n 1); then
+  pass "a recording dropped onto the program plays to its end: $(xdotool getwindowname "$window")"
+  xdotool key Escape
+else
+  fail "a recording dropped onto the program: no window saying it matched within a minute ($(tr -d '\r' <"$work/dropped.out"))"
+  kill "$pid" 2>/dev/null || true
+fi
+timeout 60 tail --pid="$pid" -f /dev/null || fail "the dropped recording's game did not end after Escape"
+cd "$game"
+
 broken=$work/Broken
 cp -r "$game" "$broken"
 rm "$broken/images/ball.png"

@@ -11,6 +11,7 @@
 #include "replay/player.h"
 #include "replay/recorder.h"
 #include "replay/replay_file.h"
+#include "system/asset_file.h"
 #include "system/command_line.h"
 #include "system/window_icon.h"
 
@@ -85,6 +86,14 @@ extern "C" int SDL_main(int argc, char** args) {
       return 1;
     }
     recorder = std::make_unique<Replay::Recorder>(file, request.file);
+  }
+  // Where the game's files are not in the working directory, they are
+  // looked for beside the program: a recording named relative to where the
+  // game was started has been read, or created, by now.
+  if (SDL_RWops* found = AssetFile::Open("images/background.png")) {
+    SDL_RWclose(found);
+  } else {
+    Platform::UseProgramDirectory();
   }
   // A verification shows nothing: SDL's dummy video driver, whatever the
   // environment says.

@@ -1,13 +1,16 @@
 // --help and --version: answered by the program without a display, without
-// SDL starting, on whichever runtime and in whichever build the pass runs.
+// SDL starting, on whichever runtime and in whichever build the pass runs;
+// and what the recording options ask of the game.
 #include "support/command.h"
 #include "support/scratch.h"
+#include "system/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -72,5 +75,45 @@ TEST_P(CommandLine, AnswersHelpAndVersionWithoutADisplay) {
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, testing::ValuesIn(kCommandCases),
                          [](const testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
+
+// The recording options, and a recording named alone, as Explorer names a
+// file dropped onto the program: replayed. Anything else alone is ignored.
+TEST(RecordingRequest, OptionsAndARecordingNamedAlone) {
+  using ::CommandLine::Mode;
+  struct Case {
+    std::vector<std::string> arguments;
+    Mode mode;
+    const char* file;
+    bool error;
+  };
+  const Case cases[] = {
+      {{}, Mode::kPlay, "", false},
+      {{"--record", "a.tolvane"}, Mode::kRecord, "a.tolvane", false},
+      {{"--verify", "b"}, Mode::kVerify, "b", false},
+      {{"--replay", "c.txt"}, Mode::kReplay, "c.txt", false},
+      {{"C:\\Users\\me\\game.tolvane"}, Mode::kReplay, "C:\\Users\\me\\game.tolvane", false},
+      {{"GAME.TOLVANE"}, Mode::kReplay, "GAME.TOLVANE", false},
+      {{".tolvane"}, Mode::kPlay, "", false},
+      {{"game.tolvane.txt"}, Mode::kPlay, "", false},
+      {{"a.tolvane", "b.tolvane"}, Mode::kPlay, "", false},
+      {{"--verify", "a.tolvane", "b.tolvane"}, Mode::kVerify, "a.tolvane", false},
+      {{"--record"}, Mode::kPlay, "", true},
+      {{"--record", "a", "--verify", "b"}, Mode::kRecord, "a", true},
+  };
+  for (const Case& c : cases) {
+    std::vector<char*> argv = {const_cast<char*>("tolvane")};
+    std::string shown = "tolvane";
+    for (const std::string& argument : c.arguments) {
+      argv.push_back(const_cast<char*>(argument.c_str()));
+      shown += " " + argument;
+    }
+    SCOPED_TRACE(shown);
+    const ::CommandLine::Request request = ::CommandLine::ReadRequest(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(!request.error.empty(), c.error) << request.error;
+    if (c.error) continue;
+    EXPECT_EQ(request.mode, c.mode);
+    EXPECT_EQ(request.file, c.file);
+  }
+}
 
 }  // namespace

@@ -17,7 +17,7 @@
 //   environment.cpp    SetEnvironment, ShowFatalMessage
 //   display_check.cpp  NoDisplayMessage, ExitOnLostDisplay
 //   window_icon.cpp    SetWindowIcon, PublishWindowIcon
-//   open_file.cpp      OpenFile, CreateNewFile
+//   open_file.cpp      OpenFile, CreateNewFile, UseProgramDirectory
 //   quit_watch.cpp     StartQuitWatch, QuitRequested
 //   frame.cpp          Present, EndFrame, Sleep
 //   clock.cpp          Milliseconds
@@ -88,6 +88,12 @@ SDL_RWops* OpenFile(const std::string& path);
 // that name exists yet: an existing file is never written over. Null, with
 // errno set (EEXIST when the name is taken), when it cannot be made.
 std::FILE* CreateNewFile(const std::string& path);
+// Makes the folder the program's file is in the working directory, for a
+// game whose files are not in the one it was started in; true when it did.
+// Only where the system starts programs in a folder of its own choosing
+// (Windows, for a file dropped onto the program, a shortcut, a console
+// elsewhere); elsewhere false, and the launcher chooses the folder.
+bool UseProgramDirectory();
 
 //----------------------------------------------------------------------------
 // Quit requests

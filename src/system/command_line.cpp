@@ -2,6 +2,7 @@
 // `--record`, `--verify` and `--replay` say what to do with a recording.
 #include "system/command_line.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -76,6 +77,21 @@ std::optional<int> Answer(int argc, char** argv, std::FILE* out) {
   return std::nullopt;
 }
 
+namespace {
+
+// Whether an argument ends in ".tolvane", in any case, with a name before it.
+bool NamesARecording(const char* argument) {
+  static const char kExtension[] = ".tolvane";
+  const std::size_t length = std::strlen(argument), extension = sizeof kExtension - 1;
+  if (length <= extension) return false;
+  for (std::size_t k = 0; k < extension; ++k) {
+    if (std::tolower(static_cast<unsigned char>(argument[length - extension + k])) != kExtension[k]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Request ReadRequest(int argc, char** argv) {
   static const struct {
     const char* option;
@@ -97,6 +113,12 @@ Request ReadRequest(int argc, char** argv) {
       request.file = argv[++i];
       break;
     }
+  }
+  // A recording named alone is played: what Explorer passes for a file
+  // dropped onto the program, and what a desktop's "open with" passes.
+  if (request.mode == Mode::kPlay && argc == 2 && NamesARecording(argv[1])) {
+    request.mode = Mode::kReplay;
+    request.file = argv[1];
   }
   return request;
 }

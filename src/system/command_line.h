@@ -31,8 +31,9 @@ struct Request {
   // given; the game then ends with status 1.
   std::string error;
 };
-// Reads `--record FILE`, `--verify FILE` and `--replay FILE`; every other
-// argument is ignored.
+// Reads `--record FILE`, `--verify FILE` and `--replay FILE`, and takes a
+// file ending in ".tolvane" given alone for `--replay FILE` (a recording
+// dropped onto the program); every other argument is ignored.
 Request ReadRequest(int argc, char** argv);
 
 }  // namespace CommandLine

@@ -72,4 +72,7 @@ std::FILE* CreateNewFile(const std::string& path) {
   return stream;
 }
 
+// The desktop's launcher and the page choose the folder themselves.
+bool UseProgramDirectory() { return false; }
+
 }  // namespace Platform

@@ -1,14 +1,18 @@
 // On Windows: opening a file, regular files only, with the C runtime's
-// reasons, which read as the desktop's do ("No such file or directory").
+// reasons, which read as the desktop's do ("No such file or directory");
+// making a new one; and the program's own folder.
 #include "platform/platform.h"
 
 #include <fcntl.h>
+#include <windows.h>
 #include <io.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
+#include <vector>
 
 namespace Platform {
 
@@ -73,6 +77,18 @@ std::FILE* CreateNewFile(const std::string& path) {
     errno = reason;
   }
   return stream;
+}
+
+// Windows starts a program from a dropped file, a shortcut or a console in
+// whatever folder it likes; the game's images and font are beside it.
+bool UseProgramDirectory() {
+  std::vector<wchar_t> path(32768);  // the longest path Windows has
+  const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  if (length == 0 || length >= path.size()) return false;
+  wchar_t* last = std::wcsrchr(path.data(), L'\\');
+  if (last == nullptr) return false;
+  *last = L'\0';
+  return SetCurrentDirectoryW(path.data()) != 0;
 }
 
 }  // namespace Platform

@@ -121,15 +121,19 @@ fuzz_loaders() {
   ((failed == 0))
 }
 
-# Every suite under AddressSanitizer and UndefinedBehaviorSanitizer, then the
-# asset loaders fuzzed under them.
+# Every suite under AddressSanitizer and UndefinedBehaviorSanitizer, each
+# in-process suite whole in one process, then the asset loaders fuzzed under
+# them.
 asan() {
-  preset asan
+  cmake --preset asan >/dev/null
+  cmake --build --preset asan -j "$jobs"
+  ctest --preset asan -j "$jobs"
   fuzz_loaders
 }
 
-# The sanitizer tree's suites again on the compatibility layer, which draws
-# through Mesa's OpenGL driver. There the program keeps ASan's fast unwinder
+# The sanitizer tree's suites again on the compatibility layer (each
+# in-process suite in two halves of one process each), which draws through
+# Mesa's OpenGL driver. There the program keeps ASan's fast unwinder
 # (the slow one deadlocks inside that driver), so the leak check reads the
 # suppressions that name libraries rather than our callers. The driver is
 # kept loaded to the end: the layer unloads it at exit, before the leak
@@ -143,7 +147,7 @@ asan_compat() {
     TOLVANE_EXPECT_SDL=$compat_sdl LD_PRELOAD="$driver" \
     ASAN_OPTIONS=fast_unwind_on_malloc=1:verify_asan_link_order=0 \
     LSAN_OPTIONS="suppressions=$PWD/tests/lsan-sdl12-compat.supp:print_suppressions=0" \
-    ctest --preset asan -j "$jobs"
+    ctest --test-dir build-asan -j "$jobs" --output-on-failure --no-tests=error -LE '^(soak|install|whole)$'
 }
 
 # The same clicks must give the same floats without optimisation too.

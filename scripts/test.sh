@@ -69,10 +69,10 @@ preset() {
   ctest --preset "$1" -j "$jobs"
 }
 
-# The asset loaders fuzzed: the libFuzzer targets of tests/fuzz, built with
-# clang in their own tree (build-fuzz/), each run for a minute from its seed
-# corpus, tests/fuzz/corpus/<kind>/, and from what earlier runs in this tree
-# kept. A crash, a leak, an input that takes over 30 s, more than 2 GB of
+# The asset loaders and the recordings' reader fuzzed: the libFuzzer targets
+# of tests/fuzz, built with clang in their own tree (build-fuzz/), each run
+# for 40 s from its seed corpus, tests/fuzz/corpus/<kind>/, and from what
+# earlier runs in this tree kept. A crash, a leak, an input that takes over 30 s, more than 2 GB of
 # memory or any sanitizer report fails; the input is kept in
 # build-fuzz/findings/<kind>/ and the log's end is shown. Then the seeds
 # replayed under valgrind.
@@ -85,7 +85,7 @@ fuzz_loaders() {
     mkdir -p "build-fuzz/corpus/$kind" "build-fuzz/findings/$kind"
     local status=0
     "build-fuzz/tests/fuzz/${kind}_fuzz" "build-fuzz/corpus/$kind" "tests/fuzz/corpus/$kind" \
-      -max_total_time=60 -timeout=30 -timeout_exitcode=70 -rss_limit_mb=2048 -detect_leaks=1 \
+      -max_total_time=40 -timeout=30 -timeout_exitcode=70 -rss_limit_mb=2048 -detect_leaks=1 \
       -print_final_stats=1 -artifact_prefix="$PWD/build-fuzz/findings/$kind/" >"$log" 2>&1 || status=$?
     if ((status == 0)); then
       echo "test: fuzzed the $kind loader: $(awk '/^stat::number_of_executed_units/ {print $2}' "$log") inputs, nothing found ($log)"

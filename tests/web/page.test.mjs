@@ -589,7 +589,7 @@ describe('WebInput', () => {
         const empty = await canvasPixels(p.page);
         for (const [action, button, expect] of steps) {
           // A click where the pointer is: a press and a release.
-          for (const part of action === 'click' ? ['down', 'up'] : [action]) await p.page.mouse[part]({ button });
+          for (const motion of action === 'click' ? ['down', 'up'] : [action]) await p.page.mouse[motion]({ button });
           await settle();
           const frame = await canvasPixels(p.page);
           const step = `${action} ${button}`;

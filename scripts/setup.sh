@@ -62,8 +62,9 @@ if [[ "$mode" == --windows || "$mode" == --windows-tests ]]; then
 fi
 if [[ "$mode" == --web || "$mode" == --tests ]]; then
   # Debian's own emscripten, which builds the page and its C libraries
-  # (scripts/web-libs.sh); python3 serves the page.
-  packages+=(emscripten python3)
+  # (scripts/web-libs.sh); python3 serves the page, and its fontTools cuts
+  # the page's font down (cmake/page_font.cmake).
+  packages+=(emscripten python3 python3-fonttools)
 fi
 if [[ "$mode" == --tests ]]; then
   # The page runs in Debian's chromium; the desktop frame is grabbed with import.

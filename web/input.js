@@ -37,22 +37,36 @@ function click(button) {
 
 // ---------------------------------------------------------------------------
 // Mouse (and pen): the pointer follows; buttons go down and up as pressed.
+// A button pressed or released while another is held comes as a
+// `pointermove` (a pointer is down from its first button to its last), so
+// every event's `buttons` is compared with the buttons last seen, and each
+// one that changed goes to the program, left before right.
 // ---------------------------------------------------------------------------
-const MOUSE_BUTTONS = { 0: SDL_BUTTON_LEFT, 1: SDL_BUTTON_MIDDLE, 2: SDL_BUTTON_RIGHT };
+// The bits of `buttons` and SDL's number for each.
+const MOUSE_BUTTONS = [[1, SDL_BUTTON_LEFT], [2, SDL_BUTTON_RIGHT], [4, SDL_BUTTON_MIDDLE]];
+// The bit of `buttons` for each `button`.
+const BUTTON_BITS = { 0: 1, 1: 4, 2: 2 };
+let held = 0;
 
 function onMouse(event) {
   if (!running || event.pointerType === 'touch') return;
   moveTo(event.clientX, event.clientY);
-  const button = MOUSE_BUTTONS[event.button];
-  if (event.type === 'pointerdown' && button) {
+  let now = event.buttons;
+  // The event's own button counts as changed even where `buttons` says
+  // otherwise, as in an event made up without it.
+  const bit = BUTTON_BITS[event.button] || 0;
+  if (event.type === 'pointerdown') now |= bit;
+  else if (event.type === 'pointerup' || event.type === 'pointercancel') now &= ~bit;
+  if (event.type === 'pointerdown') {
     canvas.focus();
     // The release then comes here even off the canvas. A made-up event has
     // no pointer to capture.
     try { canvas.setPointerCapture(event.pointerId); } catch { /* nothing to capture */ }
-    Module._web_button(button, 1);
-  } else if (event.type === 'pointerup' && button) {
-    Module._web_button(button, 0);
   }
+  for (const [mask, button] of MOUSE_BUTTONS) {
+    if ((now & mask) !== (held & mask)) Module._web_button(button, now & mask ? 1 : 0);
+  }
+  held = now;
 }
 
 // ---------------------------------------------------------------------------

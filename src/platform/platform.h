@@ -5,8 +5,8 @@
 //   desktop/  Linux with X11 (or Wayland through the SDL2-based layer)
 //   browser/  WebAssembly in a web page, on SDL's dummy video driver
 //   windows/  64-bit Windows, cross-built with mingw-w64
-//   posix/    what the desktop and the browser share (the clock, main,
-//             files, the environment, the fatal message)
+//   posix/    what the desktop and the browser share (main, files, the
+//             environment, the fatal message), and the desktop's clock
 //   native/   what the desktop and Windows share, where SDL has a window
 //             of its own (the frame, the quit watch)
 //   addons/   SDL_image's PNG loading and SDL_ttf's blended text, for

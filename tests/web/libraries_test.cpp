@@ -280,6 +280,34 @@ TEST(FreeTypeTextRenderer, EveryCacheSizeAndTextAsSdlTtfDrawsIt) {
   TTF_Quit();
 }
 
+// The page's copy of the font keeps only the digits and the minus
+// (cmake/page_font.cmake): every count it can draw, at every size the cache
+// opens, is the whole font's, every byte of the surface.
+TEST(FreeTypeTextRenderer, ThePagesFontDrawsEveryCountAsTheWholeFont) {
+  ASSERT_EQ(FreeTypeText::Init(), 0) << SDL_GetError();
+  const char* const counts[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "-",
+                                "0123456789", "-9876543210", "11", "404", "2147483647", "-2147483648"};
+  const SDL_Color red = {255, 0, 0, 0};
+  for (int size : CacheSizes()) {
+    FreeTypeText::Font* whole = FreeTypeText::Open(SDL_RWFromFile("Fonts/IMPACT.TTF", "rb"), 1, size);
+    FreeTypeText::Font* page = FreeTypeText::Open(SDL_RWFromFile(TOLVANE_PAGE_FONT, "rb"), 1, size);
+    ASSERT_NE(whole, nullptr) << SDL_GetError();
+    ASSERT_NE(page, nullptr) << TOLVANE_PAGE_FONT << ": " << SDL_GetError();
+    EXPECT_EQ(FreeTypeText::Height(page), FreeTypeText::Height(whole)) << "size " << size;
+    for (const char* count : counts) {
+      SCOPED_TRACE("size " + std::to_string(size) + ", \"" + count + "\"");
+      SDL_Surface* expected = FreeTypeText::RenderBlended(whole, count, red);
+      SDL_Surface* actual = FreeTypeText::RenderBlended(page, count, red);
+      ExpectSameSurface(expected, actual);
+      SDL_FreeSurface(expected);
+      SDL_FreeSurface(actual);
+    }
+    FreeTypeText::Close(whole);
+    FreeTypeText::Close(page);
+  }
+  FreeTypeText::Quit();
+}
+
 // Text.cpp refuses a font by these, before anything renders, so they must
 // give the same verdict here: the shipped font, the two the game refuses for
 // a 6 drawn left of its text, by its bearing and by kerning, and the one it

@@ -145,13 +145,14 @@ const DESKTOP = { width: 1000, height: 800 };
 const PHONE = { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3 };
 
 // Opens the page from a fresh server in a viewport and waits until it runs or
-// has failed.
-async function openPage(options = {}, viewport = DESKTOP) {
+// has failed. `init`, when given, runs in the page before any of its scripts.
+async function openPage(options = {}, viewport = DESKTOP, { init } = {}) {
   const server = await serve(site, options);
   const page = await browser.newPage();
   const log = [];
   try {
     await page.setViewport(viewport);
+    if (init) await page.evaluateOnNewDocument(init);
     page.on('console', (message) => log.push(message.text()));
     page.on('pageerror', (error) => log.push(String(error)));
     await page.goto(server.url);
@@ -522,6 +523,143 @@ describe('WebPage', () => {
         assert.equal(state, 'failed', `${status}\n${p.log.join('\n')}`);
         assert.match(status, says);
         assert.match(status, /^Tolvane could not run: .*Reload the page/);
+      } finally {
+        await p.close();
+      }
+    });
+  }
+});
+
+describe('WebUnsupported', () => {
+  // A browser that cannot run the program, made so before the page loads.
+  const browsers = [
+    { name: 'no WebAssembly at all', init: () => { delete window.WebAssembly; } },
+    { name: 'WebAssembly without SIMD', init: () => { WebAssembly.validate = () => false; } },
+    { name: 'a WebAssembly.validate that throws',
+      init: () => { WebAssembly.validate = () => { throw new TypeError('not here'); }; } },
+  ];
+  for (const { name, init } of browsers) {
+    test(`with ${name} the page says in one line which browsers play it, and shows no canvas`, async () => {
+      const p = await openPage({}, DESKTOP, { init });
+      try {
+        const { state, status } = await p.state();
+        assert.equal(state, 'unsupported', `${status}\n${p.log.join('\n')}`);
+        assert.equal(status, 'Tolvane needs WebAssembly with SIMD, which this browser does not have. ' +
+                     'It plays in Chrome or Edge 91 or later, Firefox 89 or later, and Safari 16.4 or later.');
+        const shown = await p.page.evaluate(() => ({
+          canvas: document.getElementById('canvas').getClientRects().length > 0,
+          controls: document.getElementById('controls').getClientRects().length > 0,
+          program: document.querySelector('script[src="tolvane.js"]') !== null,
+          statusClass: document.getElementById('status').className,
+        }));
+        assert.deepEqual(shown, { canvas: false, controls: false, program: false, statusClass: 'error' });
+        // (Chromium asks for a favicon the server has not, and says so.)
+        assert.deepEqual(p.log.filter((line) => !line.startsWith('Failed to load resource')), [],
+                         'no error on the console');
+      } finally {
+        await p.close();
+      }
+    });
+  }
+});
+
+describe('WebInput', () => {
+  // A button pressed or released while another is held, through Chromium's
+  // own mouse: its pointer events report such a change as a pointermove.
+  // After each step the frame shows the empty scene (the count 0, our
+  // pointer where it was) or a ball. SDL ignores a press of a button it
+  // thinks held, so a lost release shows up at the next press of it.
+  const chords = [
+    { name: 'left held, right pressed and released, left released',
+      steps: [['down', 'left', 'ball'], ['down', 'right', 'empty'], ['up', 'right', 'empty'],
+              ['up', 'left', 'empty'], ['click', 'left', 'ball'], ['click', 'right', 'empty']] },
+    { name: 'left held, right pressed, left released first',
+      steps: [['down', 'left', 'ball'], ['down', 'right', 'empty'], ['up', 'left', 'empty'],
+              ['up', 'right', 'empty'], ['click', 'left', 'ball'], ['click', 'right', 'empty']] },
+    { name: 'right held, left pressed, right released first',
+      steps: [['down', 'right', 'empty'], ['down', 'left', 'ball'], ['up', 'right', 'ball'],
+              ['up', 'left', 'ball'], ['click', 'right', 'empty'], ['click', 'left', 'ball']] },
+  ];
+  for (const { name, steps } of chords) {
+    test(`chorded buttons reach the game: ${name}`, async () => {
+      const p = await openPage();
+      try {
+        await p.mouse.move(300, 200);
+        await settle();
+        const empty = await canvasPixels(p.page);
+        for (const [action, button, expect] of steps) {
+          // A click where the pointer is: a press and a release.
+          for (const motion of action === 'click' ? ['down', 'up'] : [action]) await p.page.mouse[motion]({ button });
+          await settle();
+          const frame = await canvasPixels(p.page);
+          const step = `${action} ${button}`;
+          if (expect === 'empty') await assertSameFrame(`chord-${step.replace(' ', '-')}`, frame, empty);
+          else assert.notDeepEqual(countMark(frame), countMark(empty), `after ${step} a ball is there`);
+        }
+      } finally {
+        await p.close();
+      }
+    });
+  }
+});
+
+describe('WebHidden', () => {
+  // Counts the frames the program puts on the canvas, and notes when the
+  // page went away (awaySince) and came back (backAt).
+  const countFrames = () => {
+    const put = CanvasRenderingContext2D.prototype.putImageData;
+    window.framesShown = [];
+    CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+      window.framesShown.push(performance.now());
+      return put.apply(this, args);
+    };
+    document.addEventListener('freeze', () => { window.awaySince = performance.now(); });
+    document.addEventListener('resume', () => { window.backAt = performance.now(); });
+  };
+  // Two ways a page goes away and comes back: hidden (a tab in the
+  // background; the page is told its state as a browser tells it), and
+  // frozen by the browser, when none of its code runs at all. Headless
+  // Chromium hides the page it freezes and leaves it hidden when it lets it
+  // run again, so the page is then told it is shown, as it would be when
+  // its tab came to the front.
+  const setHidden = (hidden) => {
+    window[hidden ? 'awaySince' : 'backAt'] = performance.now();
+    Object.defineProperty(document, 'visibilityState', { value: hidden ? 'hidden' : 'visible', configurable: true });
+    Object.defineProperty(document, 'hidden', { value: hidden, configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  };
+  const ways = [
+    { name: 'hidden', away: (p) => p.page.evaluate(setHidden, true), back: (p) => p.page.evaluate(setHidden, false) },
+    { name: 'frozen',
+      away: (p) => p.cdp.send('Page.setWebLifecycleState', { state: 'frozen' }),
+      back: async (p) => {
+        await p.cdp.send('Page.setWebLifecycleState', { state: 'active' });
+        await p.page.evaluate(setHidden, false);
+      } },
+  ];
+  for (const { name, away, back } of ways) {
+    test(`a page ${name} for 4 s runs no frames meanwhile and comes back at its pace, not in a burst`, async () => {
+      const p = await openPage({}, DESKTOP, { init: countFrames });
+      try {
+        p.cdp = await p.page.createCDPSession();
+        await sleep(1000);
+        await away(p);
+        await sleep(4000);
+        await back(p);
+        // The frames put on the canvas while away, and in the first second back.
+        await p.page.waitForFunction(() => window.backAt !== undefined && performance.now() > window.backAt + 1000,
+                                     { timeout: 60000, polling: 100 });
+        const { marks, whileAway, firstSecond } = await p.page.evaluate(() => ({
+          marks: [window.awaySince, window.backAt],
+          whileAway: window.framesShown.filter((t) => t > window.awaySince && t < window.backAt).length,
+          firstSecond: window.framesShown.filter((t) => t >= window.backAt && t < window.backAt + 1000).length,
+        }));
+        console.log(`${name}: away ${Math.round(marks[1] - marks[0])} ms; ${whileAway} frames meanwhile, ` +
+                    `${firstSecond} in the first second back`);
+        assert.ok(marks[1] - marks[0] >= 4000, `the page was away 4 s: ${marks}`);
+        assert.ok(whileAway <= 1, `at most the frame under way runs while ${name}: ${whileAway} ran`);
+        assert.ok(firstSecond >= 1, 'the frames go on once the page is back');
+        assert.ok(firstSecond <= 75, `about 62 frames in the first second back, not a burst: ${firstSecond}`);
       } finally {
         await p.close();
       }

@@ -5,6 +5,9 @@
 // the browser and resumes from a timer, so the 16 ms schedule is kept by the
 // same code as on the desktop. SDL's own SDL_Delay would spin the processor
 // for that long instead, with the page frozen.
+//
+// A hidden or frozen page runs no frames: the frame's end waits until it is
+// shown again, while the clock (clock.cpp) stands still.
 #include "platform/platform.h"
 
 #include "platform/browser/canvas.h"
@@ -27,17 +30,23 @@ bool slept = false;
 // The resumption goes through the runtime's callback wrapper, as a timeout's
 // does, so that the program's end, when it comes in that turn, ends the
 // runtime and tells the page.
+// On a hidden page the program wakes only once the page is shown again.
 EM_JS(void, YieldToPage, (), {
   Asyncify.handleSleep(function(wakeUp) {
     if (!Module.yieldChannel) Module.yieldChannel = new MessageChannel();
     runtimeKeepalivePush();
     Module.yieldChannel.port1.onmessage = function() {
-      runtimeKeepalivePop();
-      callUserCallback(wakeUp);
+      Module.pageTime.whenShown(function() {
+        runtimeKeepalivePop();
+        callUserCallback(wakeUp);
+      });
     };
     Module.yieldChannel.port2.postMessage(0);
   });
 });
+
+// Whether the page is hidden or frozen (clock.cpp keeps the record).
+EM_JS(int, PageAway, (), { return Module.pageTime.away() ? 1 : 0; });
 
 }  // namespace
 
@@ -55,9 +64,10 @@ void Sleep(Uint32 milliseconds) {
 
 // A page only shows the canvas and delivers input while the program waits,
 // and the main loop waits only in the pacing sleep; a frame that did not
-// sleep (one that started late) yields here instead.
+// sleep (one that started late) yields here instead. So does every frame
+// while the page is hidden, and its yield lasts until the page is shown.
 void EndFrame() {
-  if (!slept) YieldToPage();
+  if (!slept || PageAway()) YieldToPage();
   slept = false;
 }
 

@@ -1,5 +1,6 @@
-// The pacing's millisecond clock where the C library has POSIX clocks: the
-// desktop's and the browser's.
+// The pacing's millisecond clock where the C library has POSIX clocks, the
+// desktop's. (The browser's, browser/clock.cpp, stops while the page is
+// hidden.)
 #include "platform/platform.h"
 
 #include <time.h>

@@ -73,4 +73,9 @@ void FPS_Cap() {
   Last_Frame = Time.now();
 }
 
+void Restart() {
+  Delay = 0;
+  Last_Frame = Time.now();
+}
+
 }  // namespace FPS

@@ -27,6 +27,10 @@ extern Clock Time;
 
 void Init(int FPS_Max_Pass);
 void FPS_Cap();
+// Starts the schedule again from now, with no lead and nothing to win back:
+// for a loop that stopped calling FPS_Cap on purpose (a paused replay),
+// whose wait is no lost time.
+void Restart();
 
 }  // namespace FPS
 

@@ -297,6 +297,24 @@ TEST_F(FramePacing, ClockSetBackSleepsAtMostOneBudget) {
   }
 }
 
+// A loop that stopped calling FPS_Cap on purpose (a paused replay) and
+// restarts the schedule neither races through the pause nor sleeps for it:
+// the next frame of 4 ms' work is paced as if the loop had just started.
+TEST_F(FramePacing, RestartForgetsThePauseBehindIt) {
+  for (int n = 1; n <= 10; ++n) Frame(4);
+  clock_.now += 5000;  // a pause of five seconds, no FPS_Cap in it
+  FPS::Restart();
+  clock_.sleeps.clear();
+  int end = Frame(4);
+  EXPECT_EQ(clock_.sleeps, std::vector<Uint32>{});  // no lead yet
+  EXPECT_EQ(FPS::Delay, 12);
+  for (int n = 1; n <= 5; ++n) {
+    const int previous = end;
+    end = Frame(4);
+    ASSERT_EQ(end - previous, 16) << "frame " << n << " after the pause";
+  }
+}
+
 // Static initialisation read Old_Time, then Last_Frame, from the module's
 // clock and set nothing else; so the first frame is charged with all of
 // start-up and the first window includes it.

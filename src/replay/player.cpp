@@ -145,8 +145,7 @@ int PlayBack(const Recording& recording, const std::string& path, Mouse* cursor)
       // Nothing to show but the frame on screen: wait for a key, and do
       // not let the pacing count the wait as time to win back.
       Platform::Sleep(16);
-      FPS::Delay = 0;
-      FPS::Last_Frame = Platform::Milliseconds();
+      FPS::Restart();
     } else {
       bool recorded = true;  // the recording's inputs never quit
       RunFrame(cursor, recorded, input, fast || step ? Pacing::kUnpaced : Pacing::kPaced);

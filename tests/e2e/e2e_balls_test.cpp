@@ -19,20 +19,23 @@ TEST_F(EndToEndBalls, LeftClickDropsABallFromThePointerThatFallsToTheFloor) {
   MovePointer(drop);
   Click(1);
   MovePointer({700, 40});  // out of the ball's way
-  // The ball needs some 130 frames to settle on the floor; it has touched it
-  // well before that.
+  // The ball reaches the floor some 36 frames after the click and bounces
+  // there for about a hundred more. A loaded machine may take only a shot or
+  // two during the fall, so the sightings go on through the bounces: three
+  // places, the last on the floor, or the ball at rest, whichever comes first.
+  const std::vector<Point> path = DrawnPath(drop.x, drop.y, 400);
   std::vector<Point> seen;
   xsession::WaitUntil(
       [&] {
         const std::vector<Point> balls = BallsIn(Shot());
         if (balls.size() == 1 && (seen.empty() || seen.back() != balls[0])) seen.push_back(balls[0]);
-        return !seen.empty() && seen.back().y == 570;
+        if (seen.empty()) return false;
+        return (seen.size() >= 3 && seen.back().y == 570) || seen.back() == path.back();
       },
       kReactLimit);
   ASSERT_GE(seen.size(), 3u) << "the ball was seen in too few places to tell how it moves";
   EXPECT_EQ(seen.back().y, 570) << "the ball never reached the floor; last seen at " << seen.back();
   // Each sighting is a later frame of the ball's path than the one before.
-  const std::vector<Point> path = DrawnPath(drop.x, drop.y, 400);
   auto from = path.begin();
   for (const Point& p : seen) {
     const auto at = std::find(from, path.end(), p);

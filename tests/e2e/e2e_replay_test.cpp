@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace e2e {
@@ -114,6 +115,97 @@ TEST_F(EndToEndReplay, KilledRecordingVerifiesUpToItsLastCheckpoint) {
   EXPECT_EQ(verified.status, 0) << verified.err;
   EXPECT_NE(verified.out.find("every checkpoint matched"), std::string::npos) << verified.out;
   EXPECT_NE(verified.out.find("cut short"), std::string::npos) << verified.out;
+}
+
+// The frame number of the first line of `file` that ends in " `what`".
+int FrameOf(const fs::path& file, const std::string& what) {
+  std::istringstream lines(support::Contents(file));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() > what.size() && line.compare(line.size() - what.size() - 1, std::string::npos, " " + what) == 0) {
+      return std::stoi(line);
+    }
+  }
+  ADD_FAILURE() << "no \"" << what << "\" line in " << file;
+  return 0;
+}
+
+// One ball dropped from the top, replayed: Space holds the frame on screen,
+// the right arrow then moves the ball on by exactly one frame of its path,
+// and F plays on to the end, whose frame stays: the ball where the recorded
+// game's last frame had it, the pointer and the count, and nothing else.
+TEST_F(EndToEndReplay, SpacePausesRightArrowStepsOneFrameAndFPlaysOn) {
+  const fs::path file = dir_.path() / "drop.tolvane";
+  const Point drop{400, 20}, aside{700, 40};
+  // The ball flies right, bounces off the wall after some 125 frames and
+  // rolls back along the floor for hundreds more.
+  const std::vector<Point> path = DrawnPath(drop.x, drop.y, 1200);
+  ASSERT_NO_FATAL_FAILURE(Launch(kRoot, {}, {"--record", file.string()}));
+  ASSERT_NO_FATAL_FAILURE(MovePointerAndWait(drop));
+  Click(1);
+  ASSERT_NO_FATAL_FAILURE(MovePointerAndWait(aside));
+  // Recorded until the ball, back from the wall, rolls past x = 600: some
+  // four seconds.
+  bool nearWall = false;
+  ASSERT_TRUE(xsession::WaitUntil(
+      [&] {
+        const std::vector<Point> balls = BallsIn(Shot());
+        if (balls.size() != 1) return false;
+        nearWall |= balls[0].x >= 700;
+        return nearWall && balls[0].y == 570 && balls[0].x < 600;
+      },
+      kHangLimit))
+      << "the ball never rolled back";
+  ASSERT_NO_FATAL_FAILURE(EscapeEndsTheGame());
+  const int dropped = FrameOf(file, "left"), last = FrameOf(file, "end");
+  ASSERT_LT(last - dropped, static_cast<int>(path.size()));
+
+  ParkPointer();
+  program_ = Start(kRoot, {}, {"--replay", file.string()});
+  ASSERT_TRUE(xsession::WaitUntil(
+      [&] { return (window_ = xsession::FindWindow(display_, kTitle).value_or(0)) != 0 || !program_->Running(); },
+      kHangLimit));
+  ASSERT_NE(window_, 0u) << "the replay ended: " << program_->Stderr();
+  MovePointer(aside);  // keys go to the window under the pointer
+  // Paused in the air, with a second or more of the recording ahead.
+  ASSERT_TRUE(xsession::WaitUntil(
+      [&] {
+        const std::vector<Point> balls = BallsIn(Shot());
+        return balls.size() == 1 && balls[0].y < 570;
+      },
+      kHangLimit));
+  Key("space");
+  Picture paused = Shot(), shot;
+  ASSERT_TRUE(xsession::WaitUntil([&] { return SamePixels(paused, shot = Shot()) || !(paused = shot, false); },
+                                  kHangLimit));
+  for (int i = 0; i < 5; ++i) {
+    shot = Shot();
+    ASSERT_TRUE(SamePixels(paused, shot)) << "a new frame while paused, " << i << " shots after"
+                                          << support::SaveEvidence("paused", AsFrame(paused), AsFrame(shot));
+  }
+  const std::vector<Point> before = BallsIn(paused);
+  ASSERT_EQ(before.size(), 1u);
+
+  Key("Right");
+  ASSERT_TRUE(xsession::WaitUntil([&] { return !SamePixels(paused, shot = Shot()); }, kHangLimit))
+      << "the right arrow showed no new frame";
+  const std::vector<Point> after = BallsIn(shot);
+  ASSERT_EQ(after.size(), 1u);
+  bool oneFrameOn = false;
+  for (int i = 0; i < last - dropped; ++i) oneFrameOn |= path[i] == before[0] && path[i + 1] == after[0];
+  EXPECT_TRUE(oneFrameOn) << "a step from " << before[0] << " to " << after[0] << " is not one frame of the path";
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(SamePixels(shot, Shot())) << "the step went on playing";
+
+  Key("f");
+  ASSERT_TRUE(xsession::WaitUntil(
+      [&] { return xsession::FindWindow(display_, kMatchedTitle).has_value() || !program_->Running(); }, kHangLimit))
+      << "F did not play the replay to its end: " << program_->Stderr();
+  // The ball took its first step in the frame of the click.
+  const Picture end = Shot();
+  const Point ball = path[last - dropped];
+  EXPECT_EQ(BallsIn(end), std::vector<Point>{ball});
+  EXPECT_TRUE(PointerDrawnAt(end, aside));
+  EXPECT_TRUE(BackgroundOutside(end, {kCountBox, PointerBox(aside), Box{ball.x, ball.y, 30, 30}}));
+  EscapeEndsTheGame();
 }
 
 // Refused before SDL starts: one line naming the file, status 1, no window.

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <random>
@@ -37,6 +38,16 @@ constexpr bool kThreadSanitized = false;
 #else
 constexpr bool kThreadSanitized = false;
 #endif
+
+// Set for the sanitizer tree's run of this suite whole in one process, which
+// is there to show a case that leaves the heap or a module's state damaged
+// to the cases after it: the scenes then stop a little after their first
+// clear, as under ThreadSanitizer. The same tree's runs in two halves play
+// them to the end.
+bool ShortScenes() {
+  const char* value = std::getenv("TOLVANE_SHORT_SCENES");
+  return value != nullptr && std::strcmp(value, "1") == 0;
+}
 
 std::uint32_t Bits(float f) {
   std::uint32_t u;
@@ -270,7 +281,7 @@ TEST_P(BroadPhase, GridPassMatchesAllPairsEveryFrame) {
   // each other, the scene is cut to its first clear and a little after.
   // So is a way that imitates a machine of more hardware threads than the
   // two the suites are run on: its three threads share two cores.
-  const int frames = kThreadSanitized || way.hardwareThreads > 2 ? 1400 : 4000;
+  const int frames = kThreadSanitized || ShortScenes() || way.hardwareThreads > 2 ? 1400 : 4000;
   for (int frame = 0; frame < frames; ++frame) {
     if (frame % 1300 == 1299) {
       worlds.Clear();

@@ -872,20 +872,29 @@ describe('WebReplays', () => {
     }
   });
 
-  // Pause, step and unpaced to the end, by the buttons and by the desktop's keys.
+  // Pause, step and unpaced to the end, by the buttons, by the desktop's keys
+  // and by taps on a phone.
   const ways = {
     buttons: { pause: (p) => p.page.click('#pause'), step: (p) => p.page.click('#step'),
                fast: (p) => p.page.click('#fast') },
     keys: { pause: (p) => p.page.keyboard.press('Space'), step: (p) => p.page.keyboard.press('ArrowRight'),
             fast: (p) => p.page.keyboard.press('f') },
+    'taps on a phone': { viewport: PHONE, pause: (p) => p.page.tap('#pause'), step: (p) => p.page.tap('#step'),
+                         fast: (p) => p.page.tap('#fast') },
   };
   for (const [name, way] of Object.entries(ways)) {
-    test(`by the ${name}: a paused replay draws no new frame, a step draws exactly one, and it still plays to ` +
-         'every checkpoint matched', async () => {
-      const p = await openPage({ replace: { 'short.tolvane': short } }, DESKTOP,
+    test(`by the ${name}: a paused replay draws no new frame, a step draws exactly one, the real pointer ` +
+         'changes nothing, and it still plays to every checkpoint matched', async () => {
+      const p = await openPage({ replace: { 'short.tolvane': short } }, way.viewport || DESKTOP,
                                { path: '?replay=short.tolvane', init: countFrames });
       try {
         await p.page.waitForFunction(() => window.framesShown > 30, { timeout: 60000 });
+        // Clicks and a right click of the real pointer, which would change
+        // every checkpoint after them if they reached the game.
+        await p.mouse.click(400, 100);
+        await p.mouse.click(420, 100);
+        await p.mouse.click(400, 300, 'right');
+        await p.mouse.click(300, 100);
         await way.pause(p);
         await sleep(300);  // the frame under way, if one was, is shown
         const paused = await framesShown(p);

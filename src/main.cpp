@@ -152,12 +152,19 @@ extern "C" int SDL_main(int argc, char** args) {
   } else if (recorder) {
     // The recorder sees every event the frame handles, and each frame's end.
     const FrameInput drain = [&recorder](Mouse* c, bool& r) { DrainEvents(c, r, *recorder); };
+    // Where the platform lets a person take the game so far while it runs.
+    Platform::OfferRecording([&recorder] { return recorder->SoFar(); });
     while (Running) {
-      RunFrame(cursor, Running, drain, Pacing::kPaced);
+      // The frame is done for the recorder before the pacing's sleep, where
+      // a platform may take its turn and ask for the game so far: it then
+      // gets whole frames only.
+      RunFrame(cursor, Running, drain, Pacing::kUnpaced);
       recorder->FrameDone(Platform::Milliseconds());
+      FPS::FPS_Cap();
       if (Platform::QuitRequested()) Running = false;
       Platform::EndFrame();
     }
+    Platform::OfferRecording(nullptr);
     const std::string failure = recorder->Finish();
     if (!failure.empty()) {
       Platform::ShowFatalMessage(failure);

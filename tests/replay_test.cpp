@@ -58,9 +58,11 @@ class Replays : public frames::FrameTest {
 protected:
   // Plays `frames` frames of `script` through the event drain with the
   // recorder watching, as `tolvane --record` does, unpaced and without
-  // drawing the balls; returns the recording read back.
-  Replay::Recording Record(const Script& script, int frames) {
-    path_ = (dir_.path() / "game.tolvane").string();
+  // drawing the balls; returns the recording read back. `after`, when
+  // given, is called with the recorder after each frame is done.
+  Replay::Recording Record(const Script& script, int frames,
+                           const std::function<void(Replay::Recorder&, int)>& after = {}) {
+    path_ = (dir_.path() / ("game" + std::to_string(++recordings_) + ".tolvane")).string();
     std::FILE* file = Platform::CreateNewFile(path_);
     EXPECT_NE(file, nullptr);
     Replay::Recorder recorder(file, path_);
@@ -72,6 +74,7 @@ protected:
       }
       RunFrame(cursor, Running, drain, BallPass, nothing_, Pacing::kUnpaced);
       recorder.FrameDone(frame * 16);
+      if (after) after(recorder, frame);
     }
     EXPECT_EQ(recorder.Finish(), "");
     recorded_ = Replay::CheckpointOfBalls();
@@ -94,6 +97,7 @@ protected:
   std::string path_;
   DrawNothing nothing_;
   Replay::Checkpoint recorded_;
+  int recordings_ = 0;
 };
 
 TEST_F(Replays, RecordedGameVerifies) {
@@ -109,6 +113,51 @@ TEST_F(Replays, RecordedGameVerifies) {
   EXPECT_EQ(player.frame(), kFrames);
   EXPECT_EQ(Replay::CheckpointOfBalls(), recorded_);
   EXPECT_EQ(player.Verdict(path_), "tolvane: " + path_ + ": every checkpoint matched (50 checkpoints over 3000 frames)");
+}
+
+// The game so far, taken between two frames while the recording goes on (the
+// page's Save replay): the file written so far and the lines SoFar returns
+// make a whole recording that ends with that frame and verifies, whether or
+// not the frame had a checkpoint of its own; and taking it changes nothing of
+// the recording.
+TEST_F(Replays, GameSoFarIsAWholeRecording) {
+  constexpr int kFrames = 1500;
+  struct Taken {
+    int frame;
+    std::string text;
+    Replay::Checkpoint balls;
+  };
+  std::vector<Taken> taken;
+  const std::string& path = path_;
+  const auto take = [&taken, &path](Replay::Recorder& recorder, int frame) {
+    if (frame == 59 || frame == 91 || frame == 1000) {
+      const std::string ending = recorder.SoFar();
+      taken.push_back({frame, Contents(path) + ending, Replay::CheckpointOfBalls()});
+    }
+  };
+  const Replay::Recording whole = Record(PlayedGame(kFrames), kFrames, take);
+  const std::string wholeText = Contents(path_);
+  delete cursor;  // from the start again: the pointer at (0, 0)
+  cursor = new Mouse();
+  Record(PlayedGame(kFrames), kFrames);
+  EXPECT_EQ(wholeText, Contents(path_)) << "taking the game so far changed the recording";
+  ASSERT_EQ(taken.size(), 3u);
+  for (const Taken& t : taken) {
+    SCOPED_TRACE("taken after frame " + std::to_string(t.frame));
+    Replay::ReadError error;
+    const auto recording = Replay::Parse(t.text, error);
+    ASSERT_TRUE(recording.has_value()) << Replay::Describe("so far", error);
+    EXPECT_TRUE(recording->ended);
+    EXPECT_EQ(recording->frames, t.frame + 1);
+    const Entry& last = recording->entries[recording->entries.size() - 2];
+    ASSERT_EQ(last.kind, Entry::Kind::kCheck);
+    EXPECT_EQ(last.frame, t.frame);
+    EXPECT_EQ(last.check, t.balls);
+    const Replay::Player player = Verify(*recording);
+    EXPECT_FALSE(player.mismatch().has_value()) << player.Verdict("so far");
+    EXPECT_EQ(player.frame(), t.frame + 1);
+  }
+  EXPECT_TRUE(whole.ended);
 }
 
 // Only the last of a run of moves is kept, a move is written only where a

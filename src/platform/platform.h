@@ -22,6 +22,7 @@
 //   frame.cpp          Present, EndFrame, Sleep
 //   clock.cpp          Milliseconds
 //   processors.cpp     Processors
+//   recording.cpp      OfferRecording
 // src/platform/CMakeLists.txt picks the folders; nothing outside
 // src/platform/ asks which platform it is on.
 //
@@ -42,6 +43,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace Platform {
@@ -129,6 +131,17 @@ int Milliseconds();
 // How many threads this process may run at once; 0 when the platform does
 // not say.
 unsigned Processors();
+
+//----------------------------------------------------------------------------
+// Recordings
+//----------------------------------------------------------------------------
+// Called when a game starts being recorded, with what gives the recording
+// so far: it writes out every line the recorder keeps and returns the lines
+// that would end the recording after the last frame played. Called with
+// nothing when the recording has ended. Where a person can take the game
+// so far while it runs (the page's Save replay and Copy link buttons), the
+// platform keeps it for them; elsewhere it is ignored.
+void OfferRecording(std::function<std::string()> soFar);
 
 }  // namespace Platform
 

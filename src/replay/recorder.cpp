@@ -66,8 +66,20 @@ void Recorder::FrameDone(int now) {
   writer_.FlushIfDue(now);
 }
 
+std::string Recorder::Ending() const {
+  Entry last = At(Entry::Kind::kCheck);
+  last.frame = frame_ - 1;  // the entries below belong to the last frame played
+  std::string lines;
+  if (!checked_) {
+    last.check = CheckpointOfBalls();
+    lines += Line(last);
+  }
+  last.kind = Entry::Kind::kEnd;
+  return lines + Line(last);
+}
+
 std::string Recorder::Finish() {
-  if (frame_ > 0) {
+  if (frame_ > 0 && !finished_) {
     --frame_;  // the entries below belong to the last frame played
     if (!checked_) {
       Entry check = At(Entry::Kind::kCheck);
@@ -77,7 +89,14 @@ std::string Recorder::Finish() {
     writer_.Add(At(Entry::Kind::kEnd));
     ++frame_;
   }
+  finished_ = true;
   return writer_.Close();
+}
+
+std::string Recorder::SoFar() {
+  if (frame_ == 0 || finished_) return "";
+  writer_.Flush();
+  return Ending();
 }
 
 }  // namespace Replay

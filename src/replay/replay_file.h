@@ -89,13 +89,13 @@ public:
   // Writes what is kept when a second has passed since the last flush, by
   // the clock's reading `now` in milliseconds.
   void FlushIfDue(int now);
+  // Writes what is kept now; false when the write failed (Close says why).
+  bool Flush();
   // Writes what is kept and closes the file; says why not, in one line,
   // when that failed (a full disk). Idempotent.
   std::string Close();
 
 private:
-  bool Flush();
-
   std::FILE* file_;
   std::string path_;
   std::string kept_;

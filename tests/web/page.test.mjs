@@ -7,11 +7,15 @@
 // TOLVANE_NATIVE_FRAMES (the directory where native-frame.sh writes the
 // desktop's start.rgb and rest.rgb; the comparisons wait for them),
 // TOLVANE_WEB_FAILURES (where a failing comparison leaves both pictures;
-// default the build tree).
+// default the build tree), TOLVANE_DESKTOP (the desktop program that
+// verifies the page's recordings; default build/src/tolvane).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import { readFile, mkdir, writeFile } from 'node:fs/promises';
+import { createServer } from 'node:http';
+import { mkdtemp, readdir, readFile, mkdir, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
@@ -146,7 +150,9 @@ const PHONE = { width: 390, height: 844, isMobile: true, hasTouch: true, deviceS
 
 // Opens the page from a fresh server in a viewport and waits until it runs or
 // has failed. `init`, when given, runs in the page before any of its scripts.
-async function openPage(options = {}, viewport = DESKTOP, { init } = {}) {
+// `path`, when given, is opened in place of the page itself (a query, a
+// fragment).
+async function openPage(options = {}, viewport = DESKTOP, { init, path = '' } = {}) {
   const server = await serve(site, options);
   const page = await browser.newPage();
   const log = [];
@@ -155,7 +161,7 @@ async function openPage(options = {}, viewport = DESKTOP, { init } = {}) {
     if (init) await page.evaluateOnNewDocument(init);
     page.on('console', (message) => log.push(message.text()));
     page.on('pageerror', (error) => log.push(String(error)));
-    await page.goto(server.url);
+    await page.goto(server.url + path);
     // A first load compiles the WebAssembly afresh, slowly on a busy machine.
     await page.waitForFunction(() => document.body.dataset.state !== 'loading', { timeout: 60000 });
   } catch (error) {
@@ -221,7 +227,7 @@ async function openPage(options = {}, viewport = DESKTOP, { init } = {}) {
     await page.close();
     await server.close();
   };
-  return { page, box, aim, mouse, fingers, pointerTo, state, log, close };
+  return { page, box, aim, mouse, fingers, pointerTo, state, log, close, url: server.url };
 }
 
 describe('WasmDeterminism', () => {
@@ -480,7 +486,8 @@ describe('WebPhone', () => {
       assert.equal(state, 'ended', p.log.join('\n'));
       assert.match(status, /game has ended/);
       assert.deepEqual(await p.page.evaluate(() => [...document.querySelectorAll('#controls button')].map((b) => b.disabled)),
-                       [true, true], 'the buttons are off once the game has ended');
+                       [true, true, false, false],
+                       'Clear and End are off once the game has ended; the game can still be saved and shared');
     } finally {
       await p.close();
     }
@@ -665,4 +672,271 @@ describe('WebHidden', () => {
       }
     });
   }
+});
+
+// ---------------------------------------------------------------------------
+// Replays: the desktop's recordings play in the page, the page's verify on the
+// desktop, and both read a file in the same words.
+// ---------------------------------------------------------------------------
+describe('WebReplays', () => {
+  const desktop = resolve(repo, process.env.TOLVANE_DESKTOP || 'build/src/tolvane');
+  // `tolvane --verify` on the desktop, from the repository (where its
+  // images and font are), of `text` written as NAME in a scratch folder:
+  // { status, out, err }, the folder taken out of what it says.
+  const verifyOnDesktop = async (name, text) => {
+    const folder = await mkdtemp(join(tmpdir(), 'tolvane-page-replay-'));
+    try {
+      await writeFile(join(folder, name), text);
+      const plain = (said) => said.trim().split(folder + '/').join('');
+      return await new Promise((done) => {
+        execFile(desktop, ['--verify', join(folder, name)], { cwd: repo, timeout: 60000 }, (error, out, err) =>
+          done({ status: error ? error.code : 0, out: plain(out), err: plain(err) }));
+      });
+    } finally {
+      await rm(folder, { recursive: true, force: true });
+    }
+  };
+  // The page's status once its replay has ended or could not be read.
+  const replayOutcome = async (p, limit = 60000) => {
+    await p.page.waitForFunction(() => ['replayed', 'failed'].includes(document.body.dataset.state),
+                                 { timeout: limit, polling: 100 });
+    return p.state();
+  };
+  // Counts the frames the program puts on the canvas.
+  const countFrames = () => {
+    const put = CanvasRenderingContext2D.prototype.putImageData;
+    window.framesShown = 0;
+    CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+      ++window.framesShown;
+      return put.apply(this, args);
+    };
+  };
+  const framesShown = (p) => p.page.evaluate(() => window.framesShown);
+
+  let long;     // the desktop's committed recording: 10,000 frames, a few hundred balls
+  let short;    // its first 1,200 frames, ended there
+  before(async () => {
+    long = await readFile(join(repo, 'tests/replays/ten-thousand-frames.tolvane'), 'utf8');
+    const lines = long.split('\n');
+    const cut = lines.indexOf(lines.find((line) => line.startsWith('1199 check ')));
+    assert.ok(cut > 0, 'the recording has a checkpoint after frame 1199');
+    short = lines.slice(0, cut + 1).join('\n') + '\n1199 end\n';
+  });
+
+  test('the desktop\'s 10,000-frame recording, played unpaced in the page, matches every checkpoint', async () => {
+    const p = await openPage({ replace: { 'ten-thousand-frames.tolvane': long } }, DESKTOP,
+                             { path: '?replay=ten-thousand-frames.tolvane' });
+    try {
+      assert.equal((await p.state()).state, 'replaying', p.log.join('\n'));
+      const started = Date.now();
+      await p.page.click('#fast');
+      const { state, status } = await replayOutcome(p, 180000);
+      console.log(`10,000 frames unpaced in the page: ${Date.now() - started} ms`);
+      assert.equal(state, 'replayed', status);
+      assert.equal(status, 'tolvane: ten-thousand-frames.tolvane: every checkpoint matched ' +
+                           '(167 checkpoints over 10000 frames)');
+    } finally {
+      await p.close();
+    }
+  });
+
+  test('a game played in the page, clicks, a right click and a few balls, saved with Save replay, verifies on ' +
+       'the desktop', async () => {
+    const p = await openPage();
+    const downloads = await mkdtemp(join(tmpdir(), 'tolvane-page-download-'));
+    try {
+      const cdp = await p.page.createCDPSession();
+      await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+      for (const [x, y] of [[100, 80], [100, 80], [799, 0], [0, 599], [400, 300]]) {
+        await p.mouse.click(x, y);
+        await sleep(120);
+      }
+      await sleep(1500);
+      await p.mouse.click(300, 300, 'right');
+      for (let i = 0; i < 12; ++i) {
+        await p.mouse.click(60 + 57 * i, 40 + 13 * i);
+        await sleep(90);
+      }
+      await sleep(1500);
+      await p.page.click('#save');
+      let saved = [];
+      for (let waited = 0; saved.length === 0 && waited < 60000; waited += 200) {
+        await sleep(200);
+        saved = (await readdir(downloads)).filter((name) => name.endsWith('.tolvane'));
+      }
+      assert.equal(saved.length, 1, 'Save replay downloaded one .tolvane file');
+      const text = await readFile(join(downloads, saved[0]), 'utf8');
+      assert.match(text, /^tolvane-replay 1\n/);
+      assert.equal(text.match(/ left\n/g).length, 17, text);
+      assert.equal(text.match(/ right\n/g).length, 1, text);
+      assert.match(text, /\n\d+ check 12 [0-9a-f]{16}\n\d+ end\n$/, 'it ends with the game so far: 12 balls');
+      const verified = await verifyOnDesktop('page.tolvane', text);
+      assert.equal(verified.status, 0, verified.err);
+      assert.match(verified.out, /^tolvane: page\.tolvane: every checkpoint matched \(\d+ checkpoints over \d+ frames\)$/);
+      assert.equal((await p.state()).state, 'running', 'the game goes on after it is saved');
+    } finally {
+      await p.close();
+      await rm(downloads, { recursive: true, force: true });
+    }
+  });
+
+  test('a dropped recording with one click moved by a pixel differs at the checkpoint after it, in the ' +
+       'desktop\'s words', async () => {
+    const lines = short.split('\n');
+    // The move before the first left click after frame 400.
+    const left = lines.findIndex((line) => / left$/.test(line) && Number(line.split(' ')[0]) > 400);
+    assert.match(lines[left - 1], / move /);
+    const [frame, , x, y] = lines[left - 1].split(' ');
+    lines[left - 1] = `${frame} move ${Number(x) < 799 ? Number(x) + 1 : Number(x) - 1} ${y}`;
+    const moved = lines.join('\n');
+    const expected = (Math.floor(Number(frame) / 60) + 1) * 60 - 1;
+    const checkLine = lines.findIndex((line) => line.startsWith(`${expected} check `)) + 1;
+
+    const p = await openPage({}, DESKTOP, { init: countFrames });
+    try {
+      // Dropped as a file from the desktop is: the page loads afresh to play it.
+      await p.page.evaluate((text) => {
+        const data = new DataTransfer();
+        data.items.add(new File([text], 'moved.tolvane'));
+        document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+      }, moved);
+      await p.page.waitForFunction(() => document.body.dataset.state === 'replaying', { timeout: 60000 });
+      await p.page.click('#fast');
+      const { state, status } = await replayOutcome(p);
+      assert.equal(state, 'replayed', status);
+      assert.match(status, new RegExp(`^tolvane: moved\\.tolvane, line ${checkLine}: the checkpoint after frame ` +
+                                      `${expected} differs: recorded \\d+ balls, hash [0-9a-f]{16}, played `));
+      const desktopSays = await verifyOnDesktop('moved.tolvane', moved);
+      assert.equal(desktopSays.status, 2, desktopSays.err);
+      assert.equal(status, desktopSays.err, 'the page and the desktop say the same');
+    } finally {
+      await p.close();
+    }
+  });
+
+  // The reader's own line, the desktop's, for a file it refuses.
+  const bad = [
+    ['garbage', 'GIF89a\u0001\u0002 not a recording\n'],
+    ['another version', 'tolvane-replay 2\n0 end\n'],
+    ['a frame going back', 'tolvane-replay 1\n5 left\n4 left\n59 check 1 0000000000000000\n59 end\n'],
+    ['a pointer outside the window', 'tolvane-replay 1\n3 move 800 10\n59 check 0 cbf29ce484222325\n59 end\n'],
+    ['an empty file', ''],
+  ];
+  for (const [what, text] of bad) {
+    test(`a recording with ${what} is refused in the reader's one line, as on the desktop`, async () => {
+      const p = await openPage({ replace: { 'bad.tolvane': text } }, DESKTOP, { path: '?replay=bad.tolvane' });
+      try {
+        const { state, status } = await replayOutcome(p);
+        assert.equal(state, 'failed', status);
+        const desktopSays = await verifyOnDesktop('bad.tolvane', text);
+        assert.equal(desktopSays.status, 1);
+        assert.match(status, /^tolvane: bad\.tolvane/);
+        assert.equal(status, desktopSays.err);
+      } finally {
+        await p.close();
+      }
+    });
+  }
+
+  test('Copy link makes a link whose fragment carries the game, and the link opened in a new page plays it ' +
+       'to every checkpoint matched', async () => {
+    const p = await openPage();
+    let opened;
+    try {
+      for (const [x, y] of [[200, 100], [220, 100], [640, 50]]) {
+        await p.mouse.click(x, y);
+        await sleep(150);
+      }
+      await sleep(1200);
+      await p.page.click('#link');
+      await p.page.waitForFunction(() => document.getElementById('shared-link').value !== '', { timeout: 10000 });
+      const { link, status } = await p.page.evaluate(() => ({
+        link: document.getElementById('shared-link').value,
+        status: document.getElementById('status').textContent,
+      }));
+      assert.ok(link.startsWith(p.url + '#replay='), link);
+      assert.match(status, new RegExp(`\\(${link.length} characters\\)`));
+      console.log(`a link to a game of a few seconds: ${link.length} characters`);
+      opened = await browser.newPage();
+      await opened.goto(link);
+      await opened.waitForFunction(() => document.body.dataset.state !== 'loading', { timeout: 60000 });
+      assert.equal(await opened.evaluate(() => document.body.dataset.state), 'replaying',
+                   await opened.evaluate(() => document.getElementById('status').textContent));
+      await opened.click('#fast');
+      await opened.waitForFunction(() => document.body.dataset.state !== 'replaying', { timeout: 60000 });
+      const said = await opened.evaluate(() => document.getElementById('status').textContent);
+      assert.match(said, /^tolvane: link\.tolvane: every checkpoint matched \(\d+ checkpoints over \d+ frames\)$/);
+    } finally {
+      if (opened) await opened.close();
+      await p.close();
+    }
+  });
+
+  // Pause, step and unpaced to the end, by the buttons, by the desktop's keys
+  // and by taps on a phone.
+  const ways = {
+    buttons: { pause: (p) => p.page.click('#pause'), step: (p) => p.page.click('#step'),
+               fast: (p) => p.page.click('#fast') },
+    keys: { pause: (p) => p.page.keyboard.press('Space'), step: (p) => p.page.keyboard.press('ArrowRight'),
+            fast: (p) => p.page.keyboard.press('f') },
+    'taps on a phone': { viewport: PHONE, pause: (p) => p.page.tap('#pause'), step: (p) => p.page.tap('#step'),
+                         fast: (p) => p.page.tap('#fast') },
+  };
+  for (const [name, way] of Object.entries(ways)) {
+    test(`by the ${name}: a paused replay draws no new frame, a step draws exactly one, the real pointer ` +
+         'changes nothing, and it still plays to every checkpoint matched', async () => {
+      const p = await openPage({ replace: { 'short.tolvane': short } }, way.viewport || DESKTOP,
+                               { path: '?replay=short.tolvane', init: countFrames });
+      try {
+        await p.page.waitForFunction(() => window.framesShown > 30, { timeout: 60000 });
+        // Clicks and a right click of the real pointer, which would change
+        // every checkpoint after them if they reached the game.
+        await p.mouse.click(400, 100);
+        await p.mouse.click(420, 100);
+        await p.mouse.click(400, 300, 'right');
+        await p.mouse.click(300, 100);
+        await way.pause(p);
+        await sleep(300);  // the frame under way, if one was, is shown
+        const paused = await framesShown(p);
+        const still = await canvasPixels(p.page);
+        await sleep(1000);
+        assert.equal(await framesShown(p), paused, 'no frame while paused');
+        assert.ok((await canvasPixels(p.page)).data.equals(still.data), 'the canvas stays as it was');
+        assert.equal(await p.page.evaluate(() => document.getElementById('pause').textContent), 'Resume');
+        for (let i = 1; i <= 3; ++i) {
+          await way.step(p);
+          await sleep(400);
+          assert.equal(await framesShown(p), paused + i, `step ${i} drew one frame`);
+        }
+        await way.fast(p);
+        const { state, status } = await replayOutcome(p);
+        assert.equal(state, 'replayed', status);
+        assert.equal(status, 'tolvane: short.tolvane: every checkpoint matched (20 checkpoints over 1200 frames)');
+      } finally {
+        await p.close();
+      }
+    });
+  }
+
+  test('?replay= naming another site is refused in one line, and nothing is fetched from it', async () => {
+    let asked = 0;
+    const other = createServer((request, response) => { ++asked; response.end(short); });
+    await new Promise((done) => other.listen(0, '127.0.0.1', done));
+    // Another port of the same host is another origin.
+    const elsewhere = `http://127.0.0.1:${other.address().port}/game.tolvane`;
+    const p = await openPage({}, DESKTOP, { path: '?replay=' + encodeURIComponent(elsewhere) });
+    try {
+      const { state, status } = await p.state();
+      assert.equal(state, 'failed', status);
+      assert.equal(status, `Not playing the replay ${elsewhere}: it is on another site ` +
+                           `(http://127.0.0.1:${other.address().port}), and this page plays replays from its own ` +
+                           `site (${p.url.replace(/\/$/, '')}) only.`);
+      await sleep(500);
+      assert.equal(asked, 0, 'the other site was never asked');
+    } finally {
+      await p.close();
+      other.closeAllConnections();
+      await new Promise((done) => other.close(done));
+    }
+  });
 });

@@ -87,9 +87,26 @@ say "building libpng"
 # FreeType as Debian configures it for the desktop's libfreetype6 (on the
 # zlib above: its own copy would clash with it), less the libraries the
 # game's font never needs (bzip2, Brotli, colour emoji, shaping); the
-# rasteriser and the hinter are the same code.
+# rasteriser and the hinter are the same code. Of its modules only those a
+# TrueType font drawn anti-aliased can reach are registered, so only they
+# are linked: the TrueType driver and its bytecode hinter, the SFNT tables
+# and PostScript glyph names, the anti-aliasing rasteriser, and the
+# autohinter (which FreeType takes for a TrueType font without hinting
+# instructions; ours has them, but the choice stays FreeType's). The
+# drivers of other formats (CFF, Type 1, CID, Type 42, PFR, Windows FNT,
+# PCF, BDF), the monochrome, SDF and SVG renderers are left out: a third of
+# the page's program.
 say "building FreeType"
-(mkdir -p "$dir/build/freetype" && cd "$dir/build/freetype" &&
+rm -rf "$dir/build/freetype" && mkdir -p "$dir/build/freetype"
+cat >"$dir/build/freetype/tolvane-modules.h" <<'MODULES'
+FT_USE_MODULE( FT_Module_Class, autofit_module_class )
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Module_Class, psnames_module_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+MODULES
+(cd "$dir/build/freetype" &&
+ CFLAGS="$CFLAGS -I$dir/build/freetype -DFT_CONFIG_MODULES_H='<tolvane-modules.h>'" \
  run emcmake cmake "${tree[freetype]}" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
    -DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_HARFBUZZ=ON \
    -DFT_DISABLE_PNG=ON -DFT_REQUIRE_ZLIB=ON \

@@ -1,7 +1,8 @@
 // The browser build in headless Chromium: the determinism scene's hash in
 // WebAssembly; the page's frames against the desktop program's for the same
-// input, byte for byte; the page on a phone-sized touch screen; and its
-// errors.
+// input, byte for byte; the page on a phone-sized touch screen; its
+// errors; its recordings and replays; its play with the network gone, and
+// its move to a newer build.
 //
 // Environment: TOLVANE_WEB_BUILD (the emcmake tree, default build-web),
 // TOLVANE_NATIVE_FRAMES (the directory where native-frame.sh writes the
@@ -11,10 +12,11 @@
 // verifies the page's recordings; default build/src/tolvane).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
+import { execFile, execFileSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import { existsSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { mkdtemp, readdir, readFile, mkdir, rm, writeFile } from 'node:fs/promises';
+import { appendFile, cp, mkdtemp, readdir, readFile, mkdir, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -227,7 +229,7 @@ async function openPage(options = {}, viewport = DESKTOP, { init, path = '' } = 
     await page.close();
     await server.close();
   };
-  return { page, box, aim, mouse, fingers, pointerTo, state, log, close, url: server.url };
+  return { page, server, box, aim, mouse, fingers, pointerTo, state, log, close, url: server.url };
 }
 
 describe('WasmDeterminism', () => {
@@ -937,6 +939,160 @@ describe('WebReplays', () => {
       await p.close();
       other.closeAllConnections();
       await new Promise((done) => other.close(done));
+    }
+  });
+});
+
+describe('WebOffline', () => {
+  // Waits until the page's service worker is active, so holding every file
+  // of its build.
+  const offlineReady = (page) => page.evaluate(() => Promise.race([
+    navigator.serviceWorker.ready.then(() => true),
+    new Promise((done) => setTimeout(() => done(false), 60000))]));
+  const loaded = (page) => page.waitForFunction(() => document.body.dataset.state !== 'loading', { timeout: 60000 });
+
+  test('a second visit plays with the server gone: the desktop\'s start frame, and a click drops a ball', async () => {
+    const p = await openPage();
+    try {
+      assert.ok(await offlineReady(p.page), 'the service worker became active');
+      await p.server.close();
+      await p.page.reload();
+      await loaded(p.page);
+      assert.deepEqual(await p.state(), { state: 'running', status: '' }, p.log.join('\n'));
+      assert.ok(await p.page.evaluate(() => navigator.serviceWorker.controller !== null), 'served by the worker');
+      await p.mouse.move(200, 250);
+      await settle();
+      const start = await canvasPixels(p.page);
+      await assertSameFrame('offline-start', start, await desktopFrame('start'));
+      await p.mouse.click(300, 200);
+      await settle();
+      assert.notDeepEqual(countMark(await canvasPixels(p.page)), countMark(start), 'a ball was dropped');
+    } finally {
+      await p.close();
+    }
+  });
+
+  test('installable: a manifest with the name, a standalone display and icons at 192 and 512 px, ' +
+       'one maskable; Chromium finds nothing missing', async () => {
+    const p = await openPage();
+    try {
+      assert.ok(await offlineReady(p.page), 'the service worker became active');
+      const cdp = await p.page.createCDPSession();
+      const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+      assert.deepEqual(installabilityErrors, []);
+      const manifest = JSON.parse(await readFile(join(site, 'manifest.json'), 'utf8'));
+      assert.equal(manifest.name, 'Tolvane');
+      assert.equal(manifest.display, 'standalone');
+      assert.match(manifest.theme_color, /^#[0-9a-f]{6}$/);
+      const icons = [];
+      for (const { src, sizes, purpose } of manifest.icons) {
+        // A PNG's width and height are the first two fields of its header.
+        const png = await readFile(join(site, src));
+        icons.push(`${png.readUInt32BE(16)}x${png.readUInt32BE(20)} ${sizes} ${purpose}`);
+      }
+      assert.deepEqual(icons.sort(), ['192x192 192x192 any', '512x512 512x512 any', '512x512 512x512 maskable']);
+    } finally {
+      await p.close();
+    }
+  });
+
+  // Two builds of the site: this one, and a copy rebuilt with a new heading,
+  // tolvane.js and tolvane.wasm (a custom section added: still a valid
+  // module) and its service worker stamped again, as the build stamps it.
+  const worker = async (root) => {
+    const text = await readFile(join(root, 'service-worker.js'), 'utf8');
+    return { build: /const BUILD = '(\w+)'/.exec(text)[1], files: Object.keys(JSON.parse(/const FILES = (\{.*\});/.exec(text)[1])) };
+  };
+  async function rebuild(into) {
+    await cp(site, into, { recursive: true });
+    const index = join(into, 'index.html');
+    await writeFile(index, (await readFile(index, 'utf8')).replace('<h1>Tolvane</h1>', '<h1>Tolvane, rebuilt</h1>'));
+    await appendFile(join(into, 'tolvane.js'), '\n// rebuilt\n');
+    await appendFile(join(into, 'tolvane.wasm'), Buffer.from([0, 8, 7, ...Buffer.from('rebuilt')]));
+    execFileSync('cmake', [`-DSITE=${into}`, `-DFILES=${(await worker(site)).files.join(',')}`,
+                           `-DTEMPLATE=${join(repo, 'web/service-worker.js')}`, `-DOUTPUT=${join(into, 'service-worker.js')}`,
+                           '-P', join(repo, 'cmake/site_stamp.cmake')]);
+  }
+  const digest = (bytes) => createHash('sha256').update(bytes).digest('hex');
+  const onDisk = async (root, files) => Object.fromEntries(
+    await Promise.all(files.map(async (file) => [file, digest(await readFile(join(root, file)))])));
+  // Every file as the page itself gets it now (through the worker).
+  const inPage = (page, files) => page.evaluate(async (list) => {
+    const hex = (b) => Array.from(new Uint8Array(b), (x) => x.toString(16).padStart(2, '0')).join('');
+    const out = {};
+    for (const file of list) {
+      const response = await fetch(file);
+      out[file] = response.ok ? hex(await crypto.subtle.digest('SHA-256', await response.arrayBuffer())) : `HTTP ${response.status}`;
+    }
+    return out;
+  }, files);
+  const cacheNames = (page) => page.evaluate(async () => (await caches.keys()).sort());
+  const heading = (page) => page.evaluate(() => document.querySelector('h1').textContent);
+  const updateSaid = (page) => page.evaluate(() => !document.getElementById('update').hidden);
+
+  test('a newer build is taken whole on the load after it is ready; one half served changes nothing', async () => {
+    const rebuilt = await mkdtemp(join(tmpdir(), 'tolvane-rebuilt-'));
+    await rebuild(rebuilt);
+    const [a, b] = [await worker(site), await worker(rebuilt)];
+    assert.notEqual(a.build, b.build, 'the rebuilt site is stamped as another build');
+    const [aFiles, bFiles] = [await onDisk(site, a.files), await onDisk(rebuilt, b.files)];
+    const p = await openPage();
+    let server = p.server;
+    const serveOnly = async (root, options = {}) => {
+      await server.close();
+      server = await serve(root, { ...options, port: p.server.port });
+    };
+    try {
+      assert.ok(await offlineReady(p.page), 'the service worker became active');
+      await p.page.reload();
+      await loaded(p.page);
+
+      // The new build, but with tolvane.wasm not yet uploaded: its worker
+      // cannot fetch the whole set, so nothing of it is taken.
+      await serveOnly(rebuilt, { missing: ['tolvane.wasm'] });
+      const outcome = await p.page.evaluate(async () => {
+        const registration = await navigator.serviceWorker.getRegistration();
+        return new Promise((done) => {
+          setTimeout(() => done('no outcome in a minute'), 60000);
+          registration.addEventListener('updatefound', () => {
+            const installing = registration.installing;
+            installing.addEventListener('statechange', () => {
+              if (installing.state === 'redundant' || installing.state === 'activated') done(installing.state);
+            });
+          });
+          registration.update().catch((error) => done(String(error)));
+        });
+      });
+      assert.equal(outcome, 'redundant', 'the half-served build\'s worker gave up');
+      assert.deepEqual(await cacheNames(p.page), [`tolvane-${a.build}`, 'tolvane-pages']);
+      assert.deepEqual(await inPage(p.page, a.files), aFiles, 'every file still the first build\'s');
+      assert.equal(await updateSaid(p.page), false);
+
+      // The whole new build: a load still on the first build is told that
+      // a newer one is ready, and meanwhile gets only its own build's files.
+      await serveOnly(rebuilt);
+      await p.page.reload();
+      await loaded(p.page);
+      await p.page.waitForFunction(() => !document.getElementById('update').hidden, { timeout: 60000 });
+      assert.equal(await heading(p.page), 'Tolvane');
+      assert.deepEqual(await inPage(p.page, a.files), aFiles, 'the page goes on with the files it started with');
+      assert.equal((await p.state()).state, 'running', p.log.join('\n'));
+
+      // The next load is the new build's, every file of it, and the first
+      // build's cache goes.
+      await p.page.reload();
+      await loaded(p.page);
+      assert.equal((await p.state()).state, 'running', p.log.join('\n'));
+      assert.equal(await heading(p.page), 'Tolvane, rebuilt');
+      assert.deepEqual(await inPage(p.page, b.files), bFiles, 'every file the new build\'s');
+      assert.equal(await updateSaid(p.page), false, 'no newer build than this one');
+      await p.page.waitForFunction(async (names) => JSON.stringify((await caches.keys()).sort()) === names,
+                                   { timeout: 60000, polling: 250 },
+                                   JSON.stringify([`tolvane-${b.build}`, 'tolvane-pages']));
+    } finally {
+      await p.close();
+      await server.close();
+      await rm(rebuilt, { recursive: true, force: true });
     }
   });
 });

@@ -11,13 +11,15 @@ const TYPES = {
   '.TTF': 'font/ttf',
   '.data': 'application/octet-stream',
   '.txt': 'text/plain',
+  '.json': 'application/json',
 };
 
 // Serves `root`; a path in `missing` (e.g. 'images/ball.png') answers 404,
 // as from a host where that file was not copied, and one in `replace` is
-// served with the given contents instead of its own. Resolves to
-// { url, close }.
-export function serve(root, { missing = [], replace = {} } = {}) {
+// served with the given contents instead of its own. On `port` when given
+// (a second build served at the same origin as the first), else on a free
+// one. Resolves to { url, port, close }.
+export function serve(root, { missing = [], replace = {}, port = 0 } = {}) {
   const server = createServer(async (request, response) => {
     let path = decodeURIComponent(new URL(request.url, 'http://x').pathname).replace(/^\/+/, '');
     if (path === '' || path.endsWith('/')) path += 'index.html';
@@ -36,7 +38,7 @@ export function serve(root, { missing = [], replace = {} } = {}) {
   });
   return new Promise((resolve, reject) => {
     server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
+    server.listen(port, '127.0.0.1', () => {
       const { port } = server.address();
       // Closing waits for every connection to end, and Chromium may keep one
       // open after its page has gone (a socket it opened ahead of need): so
@@ -45,7 +47,7 @@ export function serve(root, { missing = [], replace = {} } = {}) {
         server.close(done);
         server.closeAllConnections();
       });
-      resolve({ url: `http://127.0.0.1:${port}/`, close });
+      resolve({ url: `http://127.0.0.1:${port}/`, port, close });
     });
   });
 }

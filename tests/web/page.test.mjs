@@ -389,8 +389,8 @@ function pageTests(engine) {
     }
 
     test('a one-finger tap drops the ball a left click at that canvas pixel drops: both come to rest alike',
-         { skip: engine.name !== 'chromium' && 'run in chromium alone: the taps at every size above hold a tap\'s ' +
-                 'point to the pixel in every engine, and where its ball comes to rest follows from that point' },
+         { skip: engine.name !== 'chromium' && 'run in chromium alone: the taps on the phone above hold a tap\'s ' +
+                 'point to its pixel in this engine too, and where its ball comes to rest follows from that point' },
          async () => {
       // Two pages: on one a finger taps canvas pixel (517, 211) of
       // the scaled canvas; the other is told that pixel and the left button

@@ -5,8 +5,8 @@
 #
 #   --tests      every test's tools as well: the desktop suites', the
 #                package checks', and the browser build's (emscripten,
-#                chromium and the page tests' node modules, from
-#                tests/web/package-lock.json)
+#                chromium, firefox-esr, WebKitGTK's WebDriver and the page
+#                tests' node modules, from tests/web/package-lock.json)
 #   --web        only what the browser build needs (emscripten, and dpkg-dev
 #                to unpack the Debian sources of its C libraries); builds
 #                nothing
@@ -67,8 +67,10 @@ if [[ "$mode" == --web || "$mode" == --tests ]]; then
   packages+=(emscripten python3 python3-fonttools)
 fi
 if [[ "$mode" == --tests ]]; then
-  # The page runs in Debian's chromium; the desktop frame is grabbed with import.
-  packages+=(chromium imagemagick)
+  # The page runs in Debian's chromium, firefox-esr and WebKitGTK's
+  # MiniBrowser (driven by webkit2gtk-driver's WebKitWebDriver); the desktop
+  # frame is grabbed with import.
+  packages+=(chromium firefox-esr webkit2gtk-driver imagemagick)
   # node and npm only when missing: a node from elsewhere stays in charge.
   command -v node >/dev/null || packages+=(nodejs)
   command -v npm >/dev/null || packages+=(npm)

@@ -3,12 +3,15 @@
 # emscripten, grabs the desktop program's frames for the same input under Xvfb
 # (tests/web/native-frame.sh, alongside), runs the native proofs of the page's
 # image loader and text renderer (tests/web/libraries_test.cpp), the contact
-# kernel's cases in WebAssembly under node, and runs
-# tests/web/page.test.mjs in headless Chromium. A failing frame comparison leaves both pictures in
-# build-web/failures/. The web build's C libraries are fetched and built once
+# kernel's cases in WebAssembly under node, runs tests/web/page.test.mjs in
+# headless Chromium and then in headless Firefox ESR, and
+# tests/web/webkit.test.mjs in WebKitGTK's MiniBrowser on a private Xvfb. A
+# failing frame comparison leaves both pictures in build-web/failures/. The
+# web build's C libraries are fetched and built once
 # (scripts/web-libs.sh), then reused.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/xvfb.sh
 
 scripts/setup.sh --tests
 scripts/web.sh build
@@ -17,8 +20,10 @@ NODE_PATH=${NODE_PATH:-/usr/share/nodejs} cmake --build build-web -j "$(nproc)" 
 
 work=$(mktemp -d)
 native_pid=
+xvfb_pid=
 cleanup() {
   if [ -n "$native_pid" ]; then kill "$native_pid" 2>/dev/null || true; wait "$native_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -33,7 +38,16 @@ ctest --preset default -L '^web$' --output-on-failure || status=$?
 # The contact kernel's cases on the browser's kernels (WebAssembly SIMD).
 node build-web/web/tolvane_kernel_test.js || status=$?
 # Bounded: a page test that left a server listening would keep node running.
-TOLVANE_NATIVE_FRAMES=$work/native timeout -k 10 1500 node --test tests/web/page.test.mjs || status=$?
+# The engines one after the other, so that the checks of frames kept at their
+# pace never share the processors with another browser.
+TOLVANE_NATIVE_FRAMES=$work/native timeout -k 10 2400 node --test tests/web/page.test.mjs || status=$?
+# WebKit's MiniBrowser draws on an X display: a server of its own.
+if private_xvfb web-test "$work/xvfb"; then
+  DISPLAY=$xvfb_display TOLVANE_NATIVE_FRAMES=$work/native timeout -k 10 900 node --test tests/web/webkit.test.mjs ||
+    status=$?
+else
+  status=1
+fi
 native_status=0
 wait "$native_pid" || native_status=$?
 native_pid=

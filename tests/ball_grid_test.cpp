@@ -39,11 +39,12 @@ constexpr bool kThreadSanitized = false;
 constexpr bool kThreadSanitized = false;
 #endif
 
-// Set for the sanitizer tree's run of this suite whole in one process, which
-// is there to show a case that leaves the heap or a module's state damaged
-// to the cases after it: the scenes then stop a little after their first
-// clear, as under ThreadSanitizer. The same tree's runs in two halves play
-// them to the end.
+// Set for the sanitizer tree's runs of this suite: the scenes then stop a
+// little after their first clear, as under ThreadSanitizer. By then a scene
+// has had every kind of frame it holds (clicks on the hot spots and the
+// walls, a tall image, a clear, balls dropped after it), and AddressSanitizer
+// makes each frame several times dearer; the plain trees play the scenes to
+// the end.
 bool ShortScenes() {
   const char* value = std::getenv("TOLVANE_SHORT_SCENES");
   return value != nullptr && std::strcmp(value, "1") == 0;

@@ -25,6 +25,7 @@ import { appendFile, cp, mkdtemp, readdir, readFile, rm, writeFile } from 'node:
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { gzipSync } from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
 import * as frames from './frames.mjs';
@@ -867,7 +868,7 @@ function pageTests(engine) {
         assert.ok(link.startsWith(p.url + '#replay='), link);
         assert.match(status, new RegExp(`\\(${link.length} characters\\)`));
         console.log(`a link to a game of a few seconds: ${link.length} characters`);
-        opened = await browser.newPage();
+        opened = await engine.browser.newPage();
         await opened.goto(link);
         await opened.waitForFunction(() => document.body.dataset.state !== 'loading', { timeout: 60000 });
         assert.equal(await opened.evaluate(() => document.body.dataset.state), 'replaying',
@@ -1102,6 +1103,41 @@ function pageTests(engine) {
         await server.close();
         await rm(rebuilt, { recursive: true, force: true });
       }
+    });
+  });
+
+  // What a first visit costs a host that compresses its files: gzip -9 of
+  // each file the page fetched from its site by the time the game runs.
+  // `tests/web/first-visit.mjs` prints the same sum, file by file, with the
+  // time to the first frame.
+  describe('WebFirstVisit', { skip: chromiumOnly }, () => {
+    test('a first visit fetches at most 360 KB compressed', async () => {
+      const server = await serve(site);
+      const page = await engine.browser.newPage();
+      const fetched = new Set();
+      try {
+        page.on('response', (response) => {
+          const url = new URL(response.url());
+          if (url.origin === new URL(server.url).origin && response.status() === 200) {
+            fetched.add(decodeURIComponent(url.pathname).replace(/^\/+/, '') || 'index.html');
+          }
+        });
+        await page.goto(server.url);
+        await page.waitForFunction(() => document.body.dataset.state === 'running', { timeout: 60000 });
+      } finally {
+        await page.close();
+        await server.close();
+      }
+      let total = 0;
+      const files = [];
+      for (const file of [...fetched].sort()) {
+        const bytes = gzipSync(await readFile(join(site, file)), { level: 9 }).length;
+        files.push(`${file} ${bytes}`);
+        total += bytes;
+      }
+      console.log(`a first visit: ${total} B gzipped (${files.join(', ')})`);
+      assert.ok(['index.html', 'tolvane.js', 'tolvane.wasm'].every((file) => fetched.has(file)), files.join(', '));
+      assert.ok(total <= 360 * 1024, `${total} B: ${files.join(', ')}`);
     });
   });
 }

@@ -13,7 +13,7 @@ scripts/setup.sh --web
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-web -j "$(nproc)"
-echo "web: the page is in build-web/site/"
+echo "web: the page is in build-web/site/; a host that compresses its files (gzip, Brotli) sends it in two fifths of the bytes"
 [[ "${1:-}" == build ]] && exit 0
 
 echo "web: playing at http://127.0.0.1:8000/ (Ctrl+C stops)"

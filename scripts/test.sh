@@ -53,12 +53,13 @@ classic() {
 # All of them but the install tests and the soak again on the compatibility
 # layer, which newer distributions ship in place of the classic library.
 # Installing does not depend on the library; the soak, over a minute of
-# frames, runs once (stress_test checks memory on both).
+# frames, runs once (stress_test checks memory on both); ball_grid_test's
+# random scenes stop after their first clear, as in the sanitizer tree.
 compat() {
   local compat_sdl
   compat_sdl=$(library_file libsdl1.2-compat)
   LD_LIBRARY_PATH="$(dirname "$compat_sdl")${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
-    TOLVANE_EXPECT_SDL=$compat_sdl ctest --preset default -j "$jobs" -LE '^(install|soak)$'
+    TOLVANE_EXPECT_SDL=$compat_sdl TOLVANE_SHORT_SCENES=1 ctest --preset default -j "$jobs" -LE '^(install|soak)$'
 }
 
 # A tree of a preset, built whole, then its test preset: every suite it
@@ -127,8 +128,20 @@ fuzz_loaders() {
 asan() {
   cmake --preset asan >/dev/null
   cmake --build --preset asan -j "$jobs"
-  ctest --preset asan -j "$jobs"
+  # The fuzz targets are built beside the suites, at the lowest priority:
+  # the longest suite keeps one processor for minutes after the others end,
+  # and the build takes up what the suites leave.
+  cmake --preset fuzz >/dev/null
+  nice -n 19 cmake --build --preset fuzz -j "$jobs" >build-fuzz/build.log 2>&1 &
+  local fuzz_build=$! status=0
+  ctest --preset asan -j "$jobs" || status=$?
+  if ! wait "$fuzz_build"; then
+    tail -n 40 build-fuzz/build.log
+    echo "test: building the fuzz targets FAILED (build-fuzz/build.log)"
+    return 1
+  fi
   fuzz_loaders
+  return "$status"
 }
 
 # The sanitizer tree's suites again on the compatibility layer (each

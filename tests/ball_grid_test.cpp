@@ -39,12 +39,13 @@ constexpr bool kThreadSanitized = false;
 constexpr bool kThreadSanitized = false;
 #endif
 
-// Set for the sanitizer tree's runs of this suite: the scenes then stop a
-// little after their first clear, as under ThreadSanitizer. By then a scene
-// has had every kind of frame it holds (clicks on the hot spots and the
-// walls, a tall image, a clear, balls dropped after it), and AddressSanitizer
-// makes each frame several times dearer; the plain trees play the scenes to
-// the end.
+// Set for the sanitizer tree's runs of this suite and for its run on the
+// second SDL runtime: the scenes then stop a little after their first clear,
+// as under ThreadSanitizer. By then a scene has had every kind of frame it
+// holds (clicks on the hot spots and the walls, a tall image, a clear, balls
+// dropped after it); AddressSanitizer makes each frame several times dearer,
+// and the runtime changes only how the frames are shown. The classic
+// runtime's run plays the scenes to the end.
 bool ShortScenes() {
   const char* value = std::getenv("TOLVANE_SHORT_SCENES");
   return value != nullptr && std::strcmp(value, "1") == 0;

@@ -5,8 +5,11 @@
 #
 #   --tests      every test's tools as well: the desktop suites', the
 #                package checks', and the browser build's (emscripten,
-#                chromium, firefox-esr, WebKitGTK's WebDriver and the page
-#                tests' node modules, from tests/web/package-lock.json)
+#                chromium, firefox-esr and the page tests' node modules,
+#                from tests/web/package-lock.json)
+#   --webkit     only WebKitGTK's WebDriver and its MiniBrowser, and the X
+#                server they run on, for the page tests' WebKit run, which
+#                the test command leaves out; builds nothing
 #   --web        only what the browser build needs (emscripten, and dpkg-dev
 #                to unpack the Debian sources of its C libraries); builds
 #                nothing
@@ -49,6 +52,10 @@ fi
 if [[ "$mode" == --web ]]; then
   packages=(cmake make dpkg-dev)
 fi
+if [[ "$mode" == --webkit ]]; then
+  # WebKitGTK's MiniBrowser, driven by webkit2gtk-driver's WebKitWebDriver.
+  packages=(webkit2gtk-driver xvfb)
+fi
 if [[ "$mode" == --windows || "$mode" == --windows-tests ]]; then
   # Debian's mingw-w64 (g++ 12, the desktop's compiler) builds the game and
   # its C libraries (scripts/windows-libs.sh); wine64 runs 64-bit programs.
@@ -67,10 +74,9 @@ if [[ "$mode" == --web || "$mode" == --tests ]]; then
   packages+=(emscripten python3 python3-fonttools)
 fi
 if [[ "$mode" == --tests ]]; then
-  # The page runs in Debian's chromium, firefox-esr and WebKitGTK's
-  # MiniBrowser (driven by webkit2gtk-driver's WebKitWebDriver); the desktop
-  # frame is grabbed with import.
-  packages+=(chromium firefox-esr webkit2gtk-driver imagemagick)
+  # The page runs in Debian's chromium and firefox-esr; the desktop frame is
+  # grabbed with import.
+  packages+=(chromium firefox-esr imagemagick)
   # node and npm only when missing: a node from elsewhere stays in charge.
   command -v node >/dev/null || packages+=(nodejs)
   command -v npm >/dev/null || packages+=(npm)
@@ -90,7 +96,7 @@ if ((${#missing[@]})); then
   "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y "${missing[@]}"
 fi
 
-[[ "$mode" == --web || "$mode" == --windows ]] && exit 0
+[[ "$mode" == --web || "$mode" == --windows || "$mode" == --webkit ]] && exit 0
 if [[ "$mode" == --tests ]]; then
   # Exactly the locked versions; puppeteer-core downloads no browser.
   (cd tests/web && npm ci --no-audit --no-fund)

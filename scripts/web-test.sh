@@ -47,6 +47,7 @@ TOLVANE_NATIVE_FRAMES=$work/native timeout -k 10 2400 node --test tests/web/page
 # because of page crash or hang") in 3 of its last 5 runs on a 2-core machine, for a
 # cause not yet found. It draws on an X display: a server of its own.
 if [[ "${TOLVANE_WEBKIT:-}" == 1 ]]; then
+  scripts/setup.sh --webkit
   if private_xvfb web-test "$work/xvfb"; then
     DISPLAY=$xvfb_display TOLVANE_NATIVE_FRAMES=$work/native timeout -k 10 900 node --test tests/web/webkit.test.mjs ||
       status=$?

@@ -123,6 +123,18 @@ export async function stillFrame(grab, { apart = 8000, limit = 120000 } = {}) {
   assert.fail(`the canvas was still changing after ${limit} ms`);
 }
 
+// Reads the canvas with `grab` every `every` ms until it shows `expected`,
+// the frame a scene comes to rest on; after `limit` ms the last frame read,
+// for the caller's comparison to say how it differs.
+export async function frameLike(grab, expected, { every = 500, limit = 120000 } = {}) {
+  let now = await grab();
+  for (let waited = 0; waited < limit && !now.data.equals(expected.data); waited += every) {
+    await sleep(every);
+    now = await grab();
+  }
+  return now;
+}
+
 // Waits for the canvas to show the program's frames after something changed:
 // a few 16 ms frames.
 export const settle = () => sleep(250);

@@ -29,7 +29,8 @@ import { gzipSync } from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
 import * as frames from './frames.mjs';
-import { DROPS, EDGE_POINTER, H, W, countMark, desktopFrame, dropAll, picture, readCanvas, settle, sleep } from './frames.mjs';
+import { DROPS, EDGE_POINTER, H, W, countMark, desktopFrame, dropAll, frameLike, picture, readCanvas, settle, sleep }
+  from './frames.mjs';
 import { serve } from './server.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -293,9 +294,8 @@ function pageTests(engine) {
         await settle();
         assert.notDeepEqual(countMark(await canvasPixels(p.page)), countMark(empty), 'the count changed at once');
 
-        await sleep(25000);
-        const rest = await stillFrame(() => canvasPixels(p.page));
-        await assertSameFrame('rest', rest, await desktopFrame('rest'));
+        const expected = await desktopFrame('rest');
+        await assertSameFrame('rest', await frameLike(() => canvasPixels(p.page), expected), expected);
 
         // The right button clears; only the pointer, moved, stays.
         await p.mouse.click(200, 250, 'right');
@@ -407,7 +407,9 @@ function pageTests(engine) {
       // the scaled canvas; the other is told that pixel and the left button
       // directly. A ball's flight depends only on where it was dropped, so the
       // two rest in the same place only if they started at the same pixel.
-      const drop = async (how) => {
+      // The first page's ball is watched until it is still; the second's until
+      // it shows that frame.
+      const drop = async (how, rest) => {
         const p = await openPage({}, PHONE);
         try {
           if (how === 'tap') {
@@ -420,8 +422,8 @@ function pageTests(engine) {
               Module._web_button(1, 0);
             }, pixel);
           }
-          await sleep(25000);
-          return await stillFrame(() => canvasPixels(p.page));
+          const grab = () => canvasPixels(p.page);
+          return rest ? await frameLike(grab, rest) : await stillFrame(grab);
         } finally {
           await p.close();
         }
@@ -429,7 +431,7 @@ function pageTests(engine) {
       // One after the other: two pages loading and running at once can starve
       // each other on a 2-core machine.
       const tapped = await drop('tap');
-      const clicked = await drop('direct');
+      const clicked = await drop('direct', tapped);
       await assertSameFrame('tap-vs-click', tapped, clicked);
     });
 

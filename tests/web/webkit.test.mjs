@@ -200,8 +200,8 @@ describe('webkit', () => {
     const points = [];
     for (const { x, y } of [...DROPS, EDGE_POINTER]) points.push(await webkit.aim(x, y));
     await webkit.evaluate(dropAll, points);
-    await sleep(25000);
-    await assertSameFrame('rest', await frames.stillFrame(() => webkit.canvas()), await desktopFrame('rest'));
+    const rest = await desktopFrame('rest');
+    await assertSameFrame('rest', await frames.frameLike(() => webkit.canvas(), rest), rest);
 
     // The click on the button moves the mouse off the canvas, and the page's
     // pointer with it, so it is brought back to where `empty` has it.

@@ -3,7 +3,7 @@
 // Each ball is moved, bounced and drawn, then collided with the balls it
 // touches, before the next ball moves. So a ball later in the list meets the
 // earlier balls at their new positions and with their new velocities in this
-// very frame. Splitting this into a move pass and a collision pass would
+// same frame. Splitting this into a move pass and a collision pass would
 // change the result.
 //
 // Contact depends on positions only, and no position changes during a ball's

@@ -1,7 +1,7 @@
 // The hash of a scene's balls: FNV-1a, 64 bits, over the bit patterns of
 // every ball's x, y, xspeed and yspeed, in list order. Bits, not values, so
 // that -0.0 and 0.0, or two NaNs, are told apart: the same clicks must give
-// the very same floats.
+// the same floats, bit for bit.
 #ifndef TOLVANE_BALL_HASH_H
 #define TOLVANE_BALL_HASH_H
 

@@ -3,7 +3,7 @@
 // The page and the Windows build have no SDL_image (and the browser's own
 // decoder premultiplies alpha). libpng is lossless, so reading a file with the transforms SDL_image
 // 1.2 asks of it (and no gamma correction, which SDL_image never asks for)
-// gives its very bytes; the surface around them follows SDL_image's choices:
+// gives the file's exact pixels; the surface around them follows SDL_image's choices:
 // a palette for palette images, a colour key where the file marks one colour
 // transparent, grey, RGB or RGBA bytes otherwise.
 #include "platform/addons/png_image_loader.h"

@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
-# The browser build's tests: builds the page and the determinism scene with
-# emscripten, grabs the desktop program's frames for the same input under Xvfb
-# (tests/web/native-frame.sh, alongside), runs the native proofs of the page's
-# image loader and text renderer (tests/web/libraries_test.cpp), the contact
-# kernel's cases in WebAssembly under node, runs tests/web/page.test.mjs in
-# headless Chromium and then in headless Firefox ESR, and, with
-# TOLVANE_WEBKIT=1, tests/web/webkit.test.mjs in WebKitGTK's MiniBrowser on a
-# private Xvfb. A
-# failing frame comparison leaves both pictures in build-web/failures/. The
-# web build's C libraries are fetched and built once
-# (scripts/web-libs.sh), then reused.
+# The browser build's tests: tests the service worker under node
+# (tests/web/service-worker.test.mjs), builds the page and the determinism
+# scene with emscripten, grabs the desktop program's frames for the same input
+# under Xvfb (tests/web/native-frame.sh, alongside), runs the native proofs of
+# the page's image loader and text renderer (tests/web/libraries_test.cpp),
+# the contact kernel's cases in WebAssembly under node, runs
+# tests/web/page.test.mjs in headless Chromium and then in headless Firefox
+# ESR, and, with TOLVANE_WEBKIT=1, tests/web/webkit.test.mjs in WebKitGTK's
+# MiniBrowser on a private Xvfb. A failing frame comparison leaves both
+# pictures in build-web/failures/. The web build's C libraries are fetched and
+# built once (scripts/web-libs.sh), then reused.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/xvfb.sh
 
 scripts/setup.sh --tests
+status=0
+# The service worker's handling of pages and builds, in node alone: first,
+# since it needs no build and no browser.
+node --test tests/web/service-worker.test.mjs || status=$?
 scripts/web.sh build
 NODE_PATH=${NODE_PATH:-/usr/share/nodejs} cmake --build build-web -j "$(nproc)" \
   --target tolvane_golden tolvane_kernel_test
@@ -32,7 +36,6 @@ trap cleanup EXIT
 mkdir -p "$work/native"
 tests/web/native-frame.sh "$work/native" >"$work/native.log" 2>&1 &
 native_pid=$!
-status=0
 # The browser's image loader and text renderer against SDL_image and SDL_ttf,
 # built natively in the desktop tree that setup.sh made.
 ctest --preset default -L '^web$' --output-on-failure || status=$?

@@ -10,9 +10,11 @@ const CACHE = 'tolvane-' + BUILD;
 // that one cache to its end, so that it never meets a newer tolvane.wasm
 // beside its older tolvane.js.
 const PAGES = 'tolvane-pages';
-// A page's note is written as its load is answered. When a newer build
-// activates, a note this young is kept though its page is not yet among the
-// worker's clients: the page may still be loading.
+// A page's note is written as its load is answered, but the page is among
+// the worker's clients only once its document runs. So a note this young is
+// never dropped, though its page is not listed: the page may still be
+// loading, and without its note it would be answered from whichever build is
+// newest.
 const LOADING_MS = 10000;
 
 const hex = (bytes) => Array.from(new Uint8Array(bytes), (b) => b.toString(16).padStart(2, '0')).join('');
@@ -62,19 +64,30 @@ async function startedWith(clientId) {
 // Forgets the pages that have gone (but those noted in the last `graceMs`)
 // and deletes every older build's cache that no open page started with. Not
 // while a newer build installs or waits: its cache is in no note yet.
+// Resolves to how long until the youngest note kept for its age alone comes
+// of age (0 when none was), so that a later prune can forget it.
 async function prune(graceMs) {
   const pages = await caches.open(PAGES);
   const open = new Set((await self.clients.matchAll({ type: 'window', includeUncontrolled: true })).map((c) => c.id));
   const keep = new Set([CACHE, PAGES]);
+  let wait = 0;
   for (const request of await pages.keys()) {
     const { cache, at } = await (await pages.match(request)).json();
-    if (open.has(request.url.split('/pages/').pop()) || Date.now() - at < graceMs) keep.add(cache);
-    else await pages.delete(request);
+    const age = Date.now() - at;
+    if (open.has(request.url.split('/pages/').pop())) {
+      keep.add(cache);
+    } else if (age < graceMs) {
+      keep.add(cache);
+      wait = Math.max(wait, graceMs - age);
+    } else {
+      await pages.delete(request);
+    }
   }
-  if (self.registration.installing || self.registration.waiting) return;
+  if (self.registration.installing || self.registration.waiting) return wait;
   for (const name of await caches.keys()) {
     if (name.startsWith('tolvane-') && !keep.has(name)) await caches.delete(name);
   }
+  return wait;
 }
 
 self.addEventListener('activate', (event) => event.waitUntil(prune(LOADING_MS)));
@@ -88,7 +101,9 @@ self.addEventListener('fetch', (event) => {
   const scope = new URL(self.registration.scope);
   if (request.method !== 'GET' || url.origin !== scope.origin || !url.pathname.startsWith(scope.pathname)) return;
   const path = url.pathname.slice(scope.pathname.length) || 'index.html';
-  if (!Object.hasOwn(FILES, path)) return;
+  // (Object.hasOwn would do, but not in the Chrome 91 and 92 and Firefox 89
+  // to 91 that play the page.)
+  if (!Object.prototype.hasOwnProperty.call(FILES, path)) return;
   const page = request.mode === 'navigate';
   if (page && path !== 'index.html') return;
   event.respondWith((async () => {
@@ -104,7 +119,11 @@ self.addEventListener('fetch', (event) => {
 
 // A page asks whether a newer build than its own is ready: it is once this
 // worker's build is not the one the page started with. The pages that have
-// gone are forgotten then too.
+// gone are forgotten then too, with the same grace as at activation: a page
+// whose load was answered a moment ago may not be listed yet, and dropping
+// its note would hand it a newer build's files should one take over. A note
+// kept for its age alone is looked at again once it has come of age, so that
+// an older build's cache goes soon after its last page.
 self.addEventListener('message', (event) => {
   // A page that has loaded all it needs lets a newer build take over at
   // once rather than when every page of the older one has closed: pages
@@ -117,6 +136,10 @@ self.addEventListener('message', (event) => {
   if (event.data !== 'newer?' || !event.source) return;
   event.waitUntil((async () => {
     event.source.postMessage({ newer: (await startedWith(event.source.id)) !== CACHE });
-    await prune(0);
+    const wait = await prune(LOADING_MS);
+    if (wait > 0) {
+      await new Promise((done) => setTimeout(done, wait));
+      await prune(LOADING_MS);
+    }
   })());
 });

@@ -30,6 +30,25 @@ struct BadFile {
 
 std::ostream& operator<<(std::ostream& out, const BadFile& bad) { return out << bad.name; }
 
+// `count` lines of `line` in frame `frame`.
+std::string Lines(int frame, const std::string& line, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += std::to_string(frame) + " " + line + "\n";
+  return text;
+}
+
+// Left clicks, 256 in each of frames 0 to `frames` - 1, with a checkpoint
+// after every 60th frame, then `more` in the next frame: 20,000 balls after
+// 78 frames and 32 clicks of the 79th.
+std::string ClickFlood(int frames, int more) {
+  std::string text = kHeader;
+  for (int frame = 0; frame < frames; ++frame) {
+    text += Lines(frame, "left", 256);
+    if ((frame + 1) % 60 == 0) text += std::to_string(frame) + " check 0" + kHash;
+  }
+  return text + Lines(frames, "left", more);
+}
+
 const std::vector<BadFile> kBadFiles = {
     {"Empty", "", 0, "empty"},
     {"NotARecording", "GIF89a\n", 1, "not a Tolvane recording"},
@@ -59,6 +78,13 @@ const std::vector<BadFile> kBadFiles = {
     {"SecondCheckpoint", kHeader + "59 check 0" + kHash + "59 check 0" + kHash, 3, "a second checkpoint of frame 59"},
     {"EndWithoutCheckpoint", kHeader + "59 check 0" + kHash + "70 end\n", 3, "without a checkpoint of that frame"},
     {"LineAfterEnd", kHeader + "59 check 0" + kHash + "59 end\n60 left\n", 4, "after the end line"},
+    // What live play makes at most, with a wide margin: a file past it would
+    // have the player make balls without end.
+    {"PressesPastTheFrameLimit", kHeader + Lines(3, "left", 257), 258, "frame 3 has more than 256 presses of a button"},
+    {"RightClicksArePressesToo", kHeader + Lines(0, "left", 200) + Lines(0, "right", 57), 258, "more than 256 presses"},
+    {"FloodOfOneFrame", kHeader + Lines(0, "left", 100000) + "59 check 100000" + kHash + "59 end\n", 258,
+     "frame 0 has more than 256 presses"},
+    {"BallsPastTheLimit", ClickFlood(78, 33), 2 + 20000 + 1, "frame 78 would make more than 20000 balls at once"},
 };
 
 class BadRecording : public ::testing::TestWithParam<BadFile> {};
@@ -107,6 +133,18 @@ TEST(RecordingFile, CutShortIsPlayedToItsLastCheckpoint) {
   EXPECT_EQ(recording->entries.back().kind, Entry::Kind::kCheck);
 }
 
+// Up to the limits, and past the balls' limit after a right click, a
+// recording is read.
+TEST(RecordingFile, ReadsRecordingsAtTheLimits) {
+  const std::string text = ClickFlood(78, 32) + "78 right\n" + Lines(78, "left", 256 - 33) + "119 check 0" + kHash +
+                           "119 end\n";
+  ReadError error;
+  const auto recording = Replay::Parse(text, error);
+  ASSERT_TRUE(recording.has_value()) << error.line << ": " << error.reason;
+  // Every click, the checkpoints after frames 59 and 119, and the end.
+  EXPECT_EQ(recording->entries.size(), 78u * 256 + 256 + 3);
+}
+
 // Special files are refused without blocking, and files that are not there
 // or too large are refused with the file as a whole to blame.
 TEST(RecordingFile, RefusesWhatIsNotARegularReadableFile) {
@@ -128,6 +166,9 @@ TEST(RecordingFile, RefusesWhatIsNotARegularReadableFile) {
       {fifo, "a named pipe, not a regular file"},
       {(dir.path() / "missing.tolvane").string(), "No such file"},
       {big, "too large for a recording"},
+      // A regular file whose first read fails (EIO): a read error, not an
+      // empty or a cut-off recording.
+      {"/proc/self/mem", "cannot read it: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -157,10 +198,10 @@ TEST(RecordingFile, WriterFlushesEverySecondAndReadsBack) {
   {
     Replay::Writer writer(file, path);
     EXPECT_EQ(Contents(path), kHeader);
-    Entry move{Entry::Kind::kMove, 4, 799, 0, {}, 0};
-    Entry left{Entry::Kind::kLeft, 4, 0, 0, {}, 0};
-    Entry check{Entry::Kind::kCheck, 59, 0, 0, {1, 0x8000000000000001ull}, 0};
-    Entry end{Entry::Kind::kEnd, 59, 0, 0, {}, 0};
+    Entry move{Entry::Kind::kMove, 799, 0, 4, 0, {}};
+    Entry left{Entry::Kind::kLeft, 0, 0, 4, 0, {}};
+    Entry check{Entry::Kind::kCheck, 0, 0, 59, 0, {1, 0x8000000000000001ull}};
+    Entry end{Entry::Kind::kEnd, 0, 0, 59, 0, {}};
     entries = {move, left, check};
     for (const Entry& e : entries) writer.Add(e);
     writer.FlushIfDue(5000);

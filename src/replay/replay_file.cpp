@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -109,12 +110,15 @@ public:
     }
     if (!ReadField(words[0], entry.frame, "frame number", reason)) return std::nullopt;
     if (entry.kind == Entry::Kind::kMove) {
-      if (!ReadField(words[2], entry.x, "x", reason) || !ReadField(words[3], entry.y, "y", reason)) return std::nullopt;
-      if (entry.x >= kWindowWidth || entry.y >= kWindowHeight) {
+      int x = 0, y = 0;
+      if (!ReadField(words[2], x, "x", reason) || !ReadField(words[3], y, "y", reason)) return std::nullopt;
+      if (x >= kWindowWidth || y >= kWindowHeight) {
         reason = "the pointer at (" + words[2] + ", " + words[3] + ") lies outside the " +
                  std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight) + " window";
         return std::nullopt;
       }
+      entry.x = static_cast<std::uint16_t>(x);
+      entry.y = static_cast<std::uint16_t>(y);
     }
     if (entry.kind == Entry::Kind::kCheck) {
       if (!ReadField(words[2], entry.check.count, "ball count", reason)) return std::nullopt;
@@ -164,6 +168,7 @@ private:
                (lastCheck_ < 0 ? std::string("none yet") : "frame " + std::to_string(lastCheck_)) + ")";
       return false;
     }
+    if (entry.frame != frame_) presses_ = 0;
     frame_ = entry.frame;
     switch (entry.kind) {
       case Entry::Kind::kMove:
@@ -173,8 +178,18 @@ private:
           reason = "an input of frame " + frame + " after that frame's checkpoint";
           return false;
         }
-        if (entry.kind == Entry::Kind::kLeft) ++possibleBalls_;
+        if (entry.kind == Entry::Kind::kMove) return true;
+        // What one frame and the whole game may ask of the player is
+        // bounded as the recorder bounds it (Limits).
+        if (++presses_ > kMostPressesInAFrame) {
+          reason = PastTheLimit(Limit::kPressesInAFrame, entry.frame);
+          return false;
+        }
         if (entry.kind == Entry::Kind::kRight) possibleBalls_ = 0;
+        if (entry.kind == Entry::Kind::kLeft && ++possibleBalls_ > kMostBalls) {
+          reason = PastTheLimit(Limit::kBalls, entry.frame);
+          return false;
+        }
         return true;
       case Entry::Kind::kCheck:
         if (entry.frame == lastCheck_) {
@@ -202,7 +217,8 @@ private:
 
   int frame_ = 0;
   int lastCheck_ = -1;
-  long long possibleBalls_ = 0;
+  int presses_ = 0;  // in frame_
+  int possibleBalls_ = 0;
   bool ended_ = false;
 };
 
@@ -214,6 +230,19 @@ std::optional<Recording> Fail(ReadError& error, int line, std::string reason) {
 
 }  // namespace
 
+std::string PastTheLimit(Limit limit, int frame) {
+  const std::string in = "frame " + std::to_string(frame);
+  switch (limit) {
+    case Limit::kPressesInAFrame:
+      return in + " has more than " + std::to_string(kMostPressesInAFrame) +
+             " presses of a button, more than a recording holds in one frame";
+    case Limit::kBalls:
+      return "a left click in " + in + " would make more than " + std::to_string(kMostBalls) +
+             " balls at once, more than a recording holds";
+  }
+  return "";
+}
+
 std::string Describe(const std::string& path, const ReadError& error) {
   std::string text = "tolvane: " + path;
   if (error.line > 0) text += ", line " + std::to_string(error.line);
@@ -223,6 +252,9 @@ std::string Describe(const std::string& path, const ReadError& error) {
 std::optional<Recording> Parse(const std::string& text, ReadError& error) {
   if (text.empty()) return Fail(error, 0, "the file is empty, not a recording");
   Recording recording;
+  // One entry a line, made room for at once: a vector that doubles as it
+  // fills would hold up to three times as much while it moves.
+  recording.entries.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
   LineReader reader;
   int number = 0;
   std::size_t at = 0;
@@ -270,16 +302,37 @@ std::optional<Recording> Parse(const std::string& text, ReadError& error) {
 std::optional<Recording> Read(const std::string& path, ReadError& error) {
   SDL_RWops* file = Platform::OpenFile(path);
   if (file == nullptr) return Fail(error, 0, std::string("cannot read it: ") + SDL_GetError());
+  const std::string tooLarge =
+      "the file is larger than " + std::to_string(kLargestFile / (1024 * 1024)) + " MiB, too large for a recording";
+  // A file that tells its size is refused by it unread, and read into room
+  // made for it once; one that grows as it is read is stopped at the limit.
   std::string text;
+  const int size = SDL_RWseek(file, 0, RW_SEEK_END);
+  if (size > kLargestFile) {
+    SDL_RWclose(file);
+    return Fail(error, 0, tooLarge);
+  }
+  if (size > 0) text.reserve(static_cast<std::size_t>(size) + 1);
+  SDL_RWseek(file, 0, RW_SEEK_SET);
   char block[65536];
   while (true) {
+    // SDL says nothing read both at the end and on a failure, which only
+    // its error tells apart.
+    SDL_ClearError();
     const int got = SDL_RWread(file, block, 1, sizeof block);
-    if (got <= 0) break;
+    if (got <= 0) {
+      const std::string failure = SDL_GetError();
+      if (got < 0 || !failure.empty()) {
+        SDL_RWclose(file);
+        return Fail(error, 0, "cannot read it: " + (failure.empty() ? std::string("the read failed") : failure) +
+                                  " after " + std::to_string(text.size()) + " bytes");
+      }
+      break;
+    }
     text.append(block, static_cast<std::size_t>(got));
     if (static_cast<long>(text.size()) > kLargestFile) {
       SDL_RWclose(file);
-      return Fail(error, 0, "the file is larger than " + std::to_string(kLargestFile / (1024 * 1024)) +
-                                " MiB, too large for a recording");
+      return Fail(error, 0, tooLarge);
     }
   }
   SDL_RWclose(file);

@@ -21,7 +21,17 @@ constexpr int kCheckpointEvery = 60;
 constexpr int kWindowWidth = 800;
 constexpr int kWindowHeight = 600;
 // Larger files are refused unread: a day of busy play is a few megabytes.
-constexpr long kLargestFile = 64L * 1024 * 1024;
+constexpr long kLargestFile = 16L * 1024 * 1024;
+// The most presses of a button a recording holds in one frame. A person
+// makes a few in a frame at most, and a frame handles what came while the
+// one before ran: even a game stopped for seconds while someone clicked on
+// gathers far fewer. 256 is twice what SDL's event queue holds at once.
+constexpr int kMostPressesInAFrame = 256;
+// The most balls a recording holds at once: left clicks since the last right
+// click. Each ball keeps its own copy of its image, some 4.4 KB, so this many
+// take under 100 MB, which a phone's page and a 32-bit WebAssembly memory
+// hold with room to spare; it is twice the largest heap the game is tuned for.
+constexpr int kMostBalls = 20000;
 
 // The balls as a checkpoint sees them: how many, and the hash of every
 // ball's position and velocity bits (system/ball_hash.h).
@@ -34,13 +44,14 @@ struct Checkpoint {
 
 // One line after the first: an input handled in frame `frame` (counted from
 // 0), a checkpoint taken after that frame, or the end of the game after it.
+// Kept small: a recording read holds one for every line of its file.
 struct Entry {
-  enum class Kind { kMove, kLeft, kRight, kCheck, kEnd };
+  enum class Kind : std::uint8_t { kMove, kLeft, kRight, kCheck, kEnd };
   Kind kind;
+  std::uint16_t x = 0, y = 0;  // kMove: where the pointer went
   int frame = 0;
-  int x = 0, y = 0;         // kMove: where the pointer went
-  Checkpoint check;         // kCheck
-  int line = 0;             // its line in the file, once read
+  int line = 0;                // its line in the file, once read
+  Checkpoint check;            // kCheck
 };
 
 // A whole recording, in file order.
@@ -60,6 +71,12 @@ struct ReadError {
   int line = 0;
   std::string reason;
 };
+
+// The limits above that a game can pass, which the reader refuses and the
+// recorder stops at; and what passing one in `frame` means, in words that
+// follow a file's name.
+enum class Limit { kPressesInAFrame, kBalls };
+std::string PastTheLimit(Limit limit, int frame);
 
 // The line that says so: the program, the file, the line and the reason.
 std::string Describe(const std::string& path, const ReadError& error);

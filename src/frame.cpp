@@ -63,8 +63,8 @@ void DrainEvents(Mouse* cursor, bool& Running) {
 void DrainEvents(Mouse* cursor, bool& Running, EventObserver& observer) {
   SDL_Event Event;
   while (SDL_PollEvent(&Event)) {
+    observer.Handling(Event);
     HandleEvent(Event, cursor, Running);
-    observer.Handled(Event);
   }
 }
 

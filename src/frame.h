@@ -21,12 +21,13 @@ void HandleEvent(const SDL_Event& Event, Mouse* cursor, bool& Running);
 // Handles every pending event, then returns.
 void DrainEvents(Mouse* cursor, bool& Running);
 
-// Told of every event the drain has handled, in order, just after it was
-// handled: how a recording learns what each frame was given.
+// Told of every event the drain handles, in order, just before it is
+// handled: how a recording learns what each frame was given, and what the
+// balls were before.
 class EventObserver {
 public:
   virtual ~EventObserver() = default;
-  virtual void Handled(const SDL_Event& Event) = 0;
+  virtual void Handling(const SDL_Event& Event) = 0;
 };
 // DrainEvents, telling `observer` of each event it handles.
 void DrainEvents(Mouse* cursor, bool& Running, EventObserver& observer);

@@ -85,8 +85,15 @@ extern "C" int SDL_main(int argc, char** args) {
                                                   : std::string(std::strerror(errno))));
       return 1;
     }
-    recorder = std::make_unique<Replay::Recorder>(file, request.file);
+    recorder = std::make_unique<Replay::Recorder>(file, request.file, Platform::FullPath(request.file));
   }
+  // A start that fails from here on leaves no recording behind, so that the
+  // next --record to the same name finds it free.
+  const auto failStart = [&recorder](const std::string& message) {
+    if (recorder) recorder->Discard();
+    Platform::ShowFatalMessage(message);
+    return 1;
+  };
   // Where the game's files are not in the working directory, they are
   // looked for beside the program: a recording named relative to where the
   // game was started has been read, or created, by now.
@@ -104,14 +111,12 @@ extern "C" int SDL_main(int argc, char** args) {
   Platform::SetEnvironment("SDL_AUDIODRIVER", "dummy", false);  // a driver the user chose stays
   // Sound is started on its own, below: its failure must not stop the game.
   if (SDL_Init(SDL_INIT_EVERYTHING & ~SDL_INIT_AUDIO) < 0) {
-    Platform::ShowFatalMessage(std::string("tolvane: cannot start SDL: ") + SDL_GetError());
-    return 1;
+    return failStart(std::string("tolvane: cannot start SDL: ") + SDL_GetError());
   }
   std::atexit(SDL_Quit);
   const std::string no_display = verifying ? std::string() : Platform::NoDisplayMessage();
   if (!no_display.empty()) {
-    Platform::ShowFatalMessage(no_display);
-    return 1;
+    return failStart(no_display);
   }
   StartSound();
   Platform::StartQuitWatch();
@@ -119,8 +124,7 @@ extern "C" int SDL_main(int argc, char** args) {
   WindowIcon::Set();
   Graphics::Init();
   if (Graphics::screen == nullptr) {
-    Platform::ShowFatalMessage(std::string("tolvane: cannot open the 800x600 window: ") + SDL_GetError());
-    return 1;
+    return failStart(std::string("tolvane: cannot open the 800x600 window: ") + SDL_GetError());
   }
   Platform::ExitOnLostDisplay();
   FPS::Init(60);
@@ -134,9 +138,8 @@ extern "C" int SDL_main(int argc, char** args) {
     // Balls load their image on every click; find out now if that cannot work.
     SDL_FreeSurface(Graphics::LoadOrThrow("images/ball.png"));
   } catch (const Graphics::AssetError& error) {
-    Platform::ShowFatalMessage(error.what());
     delete cursor;
-    return 1;
+    return failStart(error.what());
   }
   bool Running = true;
   int status = 0;

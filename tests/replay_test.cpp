@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -183,6 +184,84 @@ TEST_F(Replays, RecordsTheInputsThatChangeAFrame) {
                 Replay::Line(first) + Replay::Line(last) + "60 end\n");
   EXPECT_EQ(first.frame, 59);
   EXPECT_EQ(last.frame, 60);
+}
+
+// `count` left clicks at one point, or along the top, each a ball apart.
+std::vector<SDL_Event> Clicks(int count, bool spread = false) {
+  std::vector<SDL_Event> events{Motion(400, 100)};
+  for (int i = 0; i < count; ++i) {
+    if (spread) events.push_back(Motion((i * 31) % 780, 20 + (i * 31) / 780 * 31));
+    events.push_back(Press(SDL_BUTTON_LEFT));
+  }
+  return events;
+}
+
+// A game past a limit of the format (a click macro, say): its recording ends
+// after the frame before, and verifies; the game plays on, with every ball
+// it was given. Nothing is left of a recording that would end before its
+// first frame.
+TEST_F(Replays, RecordingEndsBeforeTheFrameThatPassesALimit) {
+  Script presses{{0, Clicks(3)}, {4, Clicks(Replay::kMostPressesInAFrame + 1)}};
+  // 20,000 balls after the 33rd click of frame 78: its checkpoint was never
+  // written, so the balls as they were before its first click stand for it.
+  Script balls;
+  for (int frame = 0; frame <= 78; ++frame) balls[frame] = Clicks(Replay::kMostPressesInAFrame, true);
+  const struct {
+    const char* name;
+    Script script;
+    int recordedFrames;  // 0: nothing is recorded
+    int balls;           // in the game after its last frame
+    const char* says;
+  } cases[] = {
+      {"presses", presses, 4, 3 + 257, "the recording ends after frame 3, as frame 4 has more than 256 presses"},
+      {"balls", balls, 78, 79 * 256, "the recording ends after frame 77, as a left click in frame 78 would make more "
+                                     "than 20000 balls at once"},
+      {"presses in the first frame", Script{{0, Clicks(300)}}, 0, 300, "nothing is recorded, as frame 0 has more"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ball::Delete();
+    delete cursor;
+    cursor = new Mouse();
+    path_ = (dir_.path() / (std::string(c.name) + ".tolvane")).string();
+    std::FILE* file = Platform::CreateNewFile(path_);
+    ASSERT_NE(file, nullptr);
+    Replay::Recorder recorder(file, path_);
+    // SDL's queue holds 128 events: a frame's are handed over in batches,
+    // each drained as they would be when they come in while it drains.
+    const Script& script = c.script;
+    int frame = 0;
+    const FrameInput drain = [&](Mouse* m, bool& r) {
+      const auto events = script.find(frame);
+      for (std::size_t i = 0; events != script.end() && i < events->second.size(); i += 100) {
+        for (std::size_t j = i; j < std::min(i + 100, events->second.size()); ++j) ASSERT_TRUE(Push(events->second[j]));
+        DrainEvents(m, r, recorder);
+      }
+    };
+    testing::internal::CaptureStderr();
+    // On a few frames past the limit.
+    for (; frame < c.recordedFrames + 3; ++frame) {
+      RunFrame(cursor, Running, drain, BallPass, nothing_, Pacing::kUnpaced);
+      recorder.FrameDone(frame * 16);
+    }
+    EXPECT_EQ(recorder.Finish(), "");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(recorder.stopped());
+    EXPECT_EQ(static_cast<int>(Ball::vBall.size()), c.balls) << "the game did not play on with every click";
+    EXPECT_EQ(said.rfind("tolvane: " + path_ + ": " + c.says, 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    if (c.recordedFrames == 0) {
+      EXPECT_FALSE(std::ifstream(path_).good()) << "a recording of no frame was left behind";
+      continue;
+    }
+    Replay::ReadError error;
+    const auto recording = Replay::Read(path_, error);
+    ASSERT_TRUE(recording.has_value()) << Replay::Describe(path_, error);
+    EXPECT_TRUE(recording->ended);
+    EXPECT_EQ(recording->frames, c.recordedFrames);
+    const Replay::Player player = Verify(*recording);
+    EXPECT_TRUE(player.Finished() && !player.mismatch()) << player.Verdict(path_);
+  }
 }
 
 // A click moved by one pixel: the first checkpoint after it differs.

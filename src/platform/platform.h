@@ -17,7 +17,7 @@
 //   environment.cpp    SetEnvironment, ShowFatalMessage
 //   display_check.cpp  NoDisplayMessage, ExitOnLostDisplay
 //   window_icon.cpp    SetWindowIcon, PublishWindowIcon
-//   open_file.cpp      OpenFile, CreateNewFile, UseProgramDirectory
+//   open_file.cpp      OpenFile, CreateNewFile, FullPath, UseProgramDirectory
 //   quit_watch.cpp     StartQuitWatch, QuitRequested
 //   frame.cpp          Present, EndFrame, Sleep
 //   clock.cpp          Milliseconds
@@ -90,6 +90,10 @@ SDL_RWops* OpenFile(const std::string& path);
 // that name exists yet: an existing file is never written over. Null, with
 // errno set (EEXIST when the name is taken), when it cannot be made.
 std::FILE* CreateNewFile(const std::string& path);
+// Where `path` is, named from the root, so that a file named relative to the
+// working directory can still be found once UseProgramDirectory has changed
+// it; `path` itself when the working directory cannot be read.
+std::string FullPath(const std::string& path);
 // Makes the folder the program's file is in the working directory, for a
 // game whose files are not in the one it was started in; true when it did.
 // Only where the system starts programs in a folder of its own choosing

@@ -93,7 +93,8 @@ Player PlayUnpaced(const Recording& recording, Mouse* cursor) {
   DrawNoBalls nothing;
   const FrameInput input = [&player](Mouse* c, bool& r) { player.Input(c, r); };
   bool Running = true;  // the recording's inputs never quit
-  while (!player.Finished() && !player.mismatch()) {
+  // A request to quit (SIGTERM, Ctrl+C) stops it between two frames.
+  while (!player.Finished() && !player.mismatch() && !Platform::QuitRequested()) {
     RunFrame(cursor, Running, input, BallPass, nothing, Pacing::kUnpaced);
     player.FrameDone();
   }
@@ -102,6 +103,11 @@ Player PlayUnpaced(const Recording& recording, Mouse* cursor) {
 
 int Verify(const Recording& recording, const std::string& path, Mouse* cursor) {
   const Player player = PlayUnpaced(recording, cursor);
+  if (!player.Finished() && !player.mismatch()) {
+    std::fprintf(stderr, "tolvane: %s: stopped after %d of its %d frames, before every checkpoint was compared\n",
+                 path.c_str(), player.frame(), recording.frames);
+    return 1;
+  }
   const std::string verdict = player.Verdict(path) + "\n";
   std::fputs(verdict.c_str(), player.mismatch() ? stderr : stdout);
   std::fflush(stdout);

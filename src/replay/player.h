@@ -51,12 +51,13 @@ private:
 };
 
 // Plays the recording unpaced with the cursor `cursor`, without drawing a
-// ball, to its last frame or its first checkpoint that differs; the player
-// then says how it went.
+// ball, to its last frame or its first checkpoint that differs, or until a
+// quit is requested; the player then says how it went.
 Player PlayUnpaced(const Recording& recording, Mouse* cursor);
 
 // `tolvane --verify`: PlayUnpaced, and how it went in one line. Returns the
-// exit status: 0 when every checkpoint matched, 2 when one differed.
+// exit status: 0 when every checkpoint matched, 2 when one differed, 1 when
+// it was stopped before either.
 int Verify(const Recording& recording, const std::string& path, Mouse* cursor);
 
 // `tolvane --replay`: plays the recording in the window at the game's pace;

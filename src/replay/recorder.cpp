@@ -4,6 +4,7 @@
 #include "ball.h"
 #include "system/ball_hash.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace Replay {
@@ -17,7 +18,10 @@ Checkpoint CheckpointOfBalls() {
   return Checkpoint{static_cast<int>(Ball::vBall.size()), hash.Value()};
 }
 
-Recorder::Recorder(std::FILE* file, std::string path) : writer_(file, std::move(path)) {}
+Recorder::Recorder(std::FILE* file, std::string path, std::string location)
+    : writer_(file, path), path_(std::move(path)), location_(std::move(location)) {
+  if (location_.empty()) location_ = path_;
+}
 
 Entry Recorder::At(Entry::Kind kind) const {
   Entry entry{};
@@ -26,7 +30,8 @@ Entry Recorder::At(Entry::Kind kind) const {
   return entry;
 }
 
-void Recorder::Handled(const SDL_Event& Event) {
+void Recorder::Handling(const SDL_Event& Event) {
+  if (finished_) return;
   // The events HandleEvent acts on, but for quitting: the end line says when
   // the game ended.
   switch (Event.type) {
@@ -34,28 +39,41 @@ void Recorder::Handled(const SDL_Event& Event) {
       movedX_ = Event.motion.x;
       movedY_ = Event.motion.y;
       break;
-    case SDL_MOUSEBUTTONDOWN:
-      if (Event.button.button != SDL_BUTTON_LEFT && Event.button.button != SDL_BUTTON_RIGHT) break;
+    case SDL_MOUSEBUTTONDOWN: {
+      const bool left = Event.button.button == SDL_BUTTON_LEFT;
+      if (!left && Event.button.button != SDL_BUTTON_RIGHT) break;
+      // Taken before the frame's first press changes the balls: the end
+      // line goes after the frame before, should this one pass a limit.
+      if (presses_ == 0) before_ = CheckpointOfBalls();
+      if (presses_ == kMostPressesInAFrame) return Stop(Limit::kPressesInAFrame);
+      if (left && possibleBalls_ == kMostBalls) return Stop(Limit::kBalls);
+      ++presses_;
+      possibleBalls_ = left ? possibleBalls_ + 1 : 0;
       // A left click drops its ball where the last move left the pointer.
-      WriteMove();
-      writer_.Add(At(Event.button.button == SDL_BUTTON_LEFT ? Entry::Kind::kLeft : Entry::Kind::kRight));
+      KeepMove();
+      inputs_.push_back(At(left ? Entry::Kind::kLeft : Entry::Kind::kRight));
       break;
+    }
     default:
       break;
   }
 }
 
-void Recorder::WriteMove() {
+void Recorder::KeepMove() {
   if (movedX_ == x_ && movedY_ == y_) return;
   Entry move = At(Entry::Kind::kMove);
-  move.x = x_ = movedX_;
-  move.y = y_ = movedY_;
-  writer_.Add(move);
+  move.x = static_cast<std::uint16_t>(x_ = movedX_);
+  move.y = static_cast<std::uint16_t>(y_ = movedY_);
+  inputs_.push_back(move);
 }
 
 void Recorder::FrameDone(int now) {
+  if (finished_) return;
   // The pointer is drawn where the frame's last move left it.
-  WriteMove();
+  KeepMove();
+  for (const Entry& input : inputs_) writer_.Add(input);
+  inputs_.clear();
+  presses_ = 0;
   checked_ = (frame_ + 1) % kCheckpointEvery == 0;
   if (checked_) {
     Entry check = At(Entry::Kind::kCheck);
@@ -64,6 +82,30 @@ void Recorder::FrameDone(int now) {
   }
   ++frame_;
   writer_.FlushIfDue(now);
+}
+
+void Recorder::Stop(Limit limit) {
+  const std::string why = PastTheLimit(limit, frame_);
+  inputs_.clear();
+  finished_ = stopped_ = true;
+  if (frame_ == 0) {
+    // Not a frame to keep: a file of no frame is no recording.
+    Discard();
+    std::fprintf(stderr, "tolvane: %s: nothing is recorded, as %s; the game plays on unrecorded\n", path_.c_str(),
+                 why.c_str());
+    return;
+  }
+  Entry last = At(Entry::Kind::kCheck);
+  last.frame = frame_ - 1;
+  if (!checked_) {
+    last.check = before_;
+    writer_.Add(last);
+  }
+  last.kind = Entry::Kind::kEnd;
+  writer_.Add(last);
+  failure_ = writer_.Close();
+  std::fprintf(stderr, "tolvane: %s: the recording ends after frame %d, as %s; the game plays on unrecorded\n",
+               path_.c_str(), frame_ - 1, why.c_str());
 }
 
 std::string Recorder::Ending() const {
@@ -90,13 +132,20 @@ std::string Recorder::Finish() {
     ++frame_;
   }
   finished_ = true;
-  return writer_.Close();
+  if (failure_.empty()) failure_ = writer_.Close();
+  return failure_;
 }
 
 std::string Recorder::SoFar() {
   if (frame_ == 0 || finished_) return "";
   writer_.Flush();
   return Ending();
+}
+
+void Recorder::Discard() {
+  finished_ = true;
+  writer_.Close();
+  std::remove(location_.c_str());
 }
 
 }  // namespace Replay

@@ -1,5 +1,5 @@
 // Recording a game as it is played: the frame's event drain tells the
-// recorder of each event it handled, and the recorder writes the inputs that
+// recorder of each event it handles, and the recorder writes the inputs that
 // change what a frame does, a checkpoint every 60 frames, and the end.
 #ifndef TOLVANE_RECORDER_H
 #define TOLVANE_RECORDER_H
@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace Replay {
 
@@ -20,10 +21,12 @@ Checkpoint CheckpointOfBalls();
 
 class Recorder final : public EventObserver {
 public:
-  // Takes `file`, new and empty (Platform::CreateNewFile), named `path`.
-  Recorder(std::FILE* file, std::string path);
+  // Takes `file`, new and empty (Platform::CreateNewFile), named `path` in
+  // what the recorder says; `location` is where it is, for Discard, when
+  // `path` will not find it once the working directory has changed.
+  Recorder(std::FILE* file, std::string path, std::string location = "");
 
-  void Handled(const SDL_Event& Event) override;
+  void Handling(const SDL_Event& Event) override;
   // After each frame, at the clock's reading `now` in milliseconds: the
   // frame's last pointer move, its checkpoint when one is due, and a flush
   // when a second has passed since the last.
@@ -37,21 +40,40 @@ public:
   // these make a whole recording; the recording itself goes on unchanged.
   // Empty before the first frame and once finished.
   std::string SoFar();
+  // Closes the file and removes it: a game that failed to start leaves no
+  // recording behind to stand in the way of the next.
+  void Discard();
+  // The recording has ended before the game, at a limit of the format
+  // (Limit): the game plays on, unrecorded.
+  bool stopped() const { return stopped_; }
 
 private:
-  // The pointer's last move, written when a press needs it or the frame
-  // ends: only the last of a run of moves changes what a frame does.
-  void WriteMove();
+  // The pointer's last move, kept when a press needs it or the frame ends:
+  // only the last of a run of moves changes what a frame does.
+  void KeepMove();
   Entry At(Entry::Kind kind) const;
   // The checkpoint the last frame lacks, if it lacks one, and the end line.
   std::string Ending() const;
+  // Ends the recording after the frame before this one, whose balls were
+  // `before_`, as this frame passes `limit`, and says so on stderr.
+  void Stop(Limit limit);
 
   Writer writer_;
+  std::string path_;
+  std::string location_;
+  // This frame's inputs, written once it is done: a frame that passes a
+  // limit is left out whole.
+  std::vector<Entry> inputs_;
   int frame_ = 0;
-  int x_ = 0, y_ = 0;          // where the recording has the pointer
+  int x_ = 0, y_ = 0;            // where the recording has the pointer
   int movedX_ = 0, movedY_ = 0;  // where the last move took it
-  bool checked_ = false;       // the last frame done has its checkpoint
+  int presses_ = 0;              // in this frame
+  int possibleBalls_ = 0;        // left clicks since the last right click
+  Checkpoint before_;            // the balls before this frame's first press
+  bool checked_ = false;         // the last frame done has its checkpoint
   bool finished_ = false;
+  bool stopped_ = false;
+  std::string failure_;          // why the file could not be written, once closed
 };
 
 }  // namespace Replay

@@ -239,5 +239,35 @@ TEST_F(EndToEndReplay, FilesThatCannotBeUsedOpenNoWindow) {
   EXPECT_EQ(support::Contents(existing), "keep me\n");
 }
 
+// A --record whose start fails, after the file was made, takes the file
+// away again: the next --record to that name starts afresh, and fails only
+// for the same reason.
+TEST_F(EndToEndReplay, RecordingWhoseStartFailsLeavesNoFile) {
+  const fs::path elsewhere = dir_.path() / "no-assets";
+  fs::create_directory(elsewhere);
+  const struct {
+    const char* name;
+    fs::path dir;
+    std::string settings;
+    const char* says;
+  } cases[] = {
+      {"no-display", kRoot, "-u WAYLAND_DISPLAY XDG_RUNTIME_DIR=" + support::Quote(elsewhere.string()),
+       "tolvane: no display to open the window on"},
+      {"no-font", elsewhere, "SDL_VIDEODRIVER=dummy", "tolvane: cannot load Fonts/IMPACT.TTF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir_.path() / (std::string(c.name) + ".tolvane");
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+      SCOPED_TRACE("attempt " + std::to_string(attempt));
+      const support::Streams run = support::WithoutDisplay(
+          support::Quote(kProgramPath) + " --record " + support::Quote(file.string()), c.dir, c.settings);
+      EXPECT_EQ(run.status, 1) << run.err;
+      EXPECT_EQ(run.err.rfind(c.says, 0), 0u) << run.err;
+      EXPECT_FALSE(fs::exists(file)) << "the failed start left " << file;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace e2e

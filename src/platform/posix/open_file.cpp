@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace Platform {
 
@@ -70,6 +71,16 @@ std::FILE* CreateNewFile(const std::string& path) {
     errno = reason;
   }
   return stream;
+}
+
+std::string FullPath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  std::vector<char> folder(4096);
+  while (getcwd(folder.data(), folder.size()) == nullptr) {
+    if (errno != ERANGE || folder.size() > (1u << 20)) return path;
+    folder.resize(folder.size() * 2);
+  }
+  return std::string(folder.data()) + "/" + path;
 }
 
 // The desktop's launcher and the page choose the folder themselves.

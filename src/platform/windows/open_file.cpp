@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <vector>
@@ -77,6 +78,15 @@ std::FILE* CreateNewFile(const std::string& path) {
     errno = reason;
   }
   return stream;
+}
+
+std::string FullPath(const std::string& path) {
+  // The C runtime's own reading of a name, as _open takes it.
+  char* full = _fullpath(nullptr, path.c_str(), 0);
+  if (full == nullptr) return path;
+  std::string named(full);
+  std::free(full);
+  return named;
 }
 
 // Windows starts a program from a dropped file, a shortcut or a console in

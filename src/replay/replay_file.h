@@ -28,8 +28,8 @@ constexpr long kLargestFile = 16L * 1024 * 1024;
 // gathers far fewer. 256 is twice what SDL's event queue holds at once.
 constexpr int kMostPressesInAFrame = 256;
 // The most balls a recording holds at once: left clicks since the last right
-// click. Each ball keeps its own copy of its image, some 4.4 KB, so this many
-// take under 100 MB, which a phone's page and a 32-bit WebAssembly memory
+// click. Each ball keeps its own copy of its image, about 4 KB, so this many
+// take about 80 MB, which a phone's page and a 32-bit WebAssembly memory
 // hold with room to spare; it is twice the largest heap the game is tuned for.
 constexpr int kMostBalls = 20000;
 

@@ -202,8 +202,17 @@ async function linkTo(text) {
 document.getElementById('link').addEventListener('click', async () => {
   // Taken at once: the game goes on while the link is made.
   const text = recordingText();
-  const link = await linkTo(text);
   const field = document.getElementById('shared-link');
+  let link;
+  try {
+    link = await linkTo(text);
+  } catch {
+    // No CompressionStream, or one without raw deflate.
+    field.hidden = true;
+    statusLine.textContent = `This browser cannot make replay links: they need ${LINK_BROWSERS}. ` +
+                             'Save replay makes a file that plays anywhere.';
+    return;
+  }
   if (link.length > LONGEST_LINK) {
     field.hidden = true;
     statusLine.textContent = `This game is too long for a link (${link.length} characters, over ` +
@@ -235,6 +244,13 @@ document.addEventListener('drop', async (event) => {
   const file = event.dataTransfer && event.dataTransfer.files[0];
   if (!file) return;
   event.preventDefault();
+  // Refused by its size before any of it is read: a file dropped by mistake
+  // may be gigabytes.
+  if (file.size > LARGEST_RECORDING) {
+    show('failed', `Not playing the dropped file "${file.name}": it is ${megabytes(file.size)}, larger than any ` +
+                   `recording (${LARGEST_SAID}).`);
+    return;
+  }
   try {
     sessionStorage.setItem(DROPPED, JSON.stringify({ name: replayName(file.name), text: await file.text() }));
   } catch (error) {

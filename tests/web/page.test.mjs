@@ -25,7 +25,7 @@ import { appendFile, cp, mkdtemp, readdir, readFile, rm, writeFile } from 'node:
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { gzipSync } from 'node:zlib';
+import zlib, { gzipSync } from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
 import * as frames from './frames.mjs';
@@ -158,8 +158,10 @@ function touchscreenFingers(page, target) {
 // waits until it runs or has failed. `init`, when given, runs in the page
 // before any of its scripts.
 // `path`, when given, is opened in place of the page itself (a query, a
-// fragment).
-async function openPageIn(engine, options = {}, viewport = DESKTOP, { init, path = '' } = {}) {
+// fragment). `beforeGoto`, when given, is called with the page before it
+// loads; with `loaded` false, the page is returned as soon as it has loaded,
+// whatever its state.
+async function openPageIn(engine, options = {}, viewport = DESKTOP, { init, path = '', beforeGoto, loaded = true } = {}) {
   const server = await serve(site, options);
   const page = await engine.browser.newPage();
   const log = [];
@@ -168,9 +170,10 @@ async function openPageIn(engine, options = {}, viewport = DESKTOP, { init, path
     if (init) await page.evaluateOnNewDocument(init);
     page.on('console', (message) => log.push(message.text()));
     page.on('pageerror', (error) => log.push(String(error)));
+    if (beforeGoto) await beforeGoto(page);
     await page.goto(server.url + path);
     // A first load compiles the WebAssembly afresh, slowly on a busy machine.
-    await page.waitForFunction(() => document.body.dataset.state !== 'loading', { timeout: 60000 });
+    if (loaded) await page.waitForFunction(() => document.body.dataset.state !== 'loading', { timeout: 60000 });
   } catch (error) {
     // A server left listening would keep the test run from ever ending.
     await page.close();
@@ -691,30 +694,31 @@ function pageTests(engine) {
   const chromiumOnly = engine.name !== 'chromium' &&
     'run in chromium alone: the page\'s own logic, the same in every engine, and a short stage';
 
+  const desktop = resolve(repo, process.env.TOLVANE_DESKTOP || 'build/src/tolvane');
+  // `tolvane --verify` on the desktop, from the repository (where its
+  // images and font are), of `text` written as NAME in a scratch folder:
+  // { status, out, err }, the folder taken out of what it says.
+  const verifyOnDesktop = async (name, text) => {
+    const folder = await mkdtemp(join(tmpdir(), 'tolvane-page-replay-'));
+    try {
+      await writeFile(join(folder, name), text);
+      const plain = (said) => said.trim().split(folder + '/').join('');
+      return await new Promise((done) => {
+        execFile(desktop, ['--verify', join(folder, name)], { cwd: repo, timeout: 60000 }, (error, out, err) =>
+          done({ status: error ? error.code : 0, out: plain(out), err: plain(err) }));
+      });
+    } finally {
+      await rm(folder, { recursive: true, force: true });
+    }
+  };
+  // The page's status once its replay has ended or could not be read.
+  const replayOutcome = async (p, limit = 60000) => {
+    await p.page.waitForFunction(() => ['replayed', 'failed'].includes(document.body.dataset.state),
+                                 { timeout: limit, polling: 100 });
+    return p.state();
+  };
+
   describe('WebReplays', { skip: chromiumOnly }, () => {
-    const desktop = resolve(repo, process.env.TOLVANE_DESKTOP || 'build/src/tolvane');
-    // `tolvane --verify` on the desktop, from the repository (where its
-    // images and font are), of `text` written as NAME in a scratch folder:
-    // { status, out, err }, the folder taken out of what it says.
-    const verifyOnDesktop = async (name, text) => {
-      const folder = await mkdtemp(join(tmpdir(), 'tolvane-page-replay-'));
-      try {
-        await writeFile(join(folder, name), text);
-        const plain = (said) => said.trim().split(folder + '/').join('');
-        return await new Promise((done) => {
-          execFile(desktop, ['--verify', join(folder, name)], { cwd: repo, timeout: 60000 }, (error, out, err) =>
-            done({ status: error ? error.code : 0, out: plain(out), err: plain(err) }));
-        });
-      } finally {
-        await rm(folder, { recursive: true, force: true });
-      }
-    };
-    // The page's status once its replay has ended or could not be read.
-    const replayOutcome = async (p, limit = 60000) => {
-      await p.page.waitForFunction(() => ['replayed', 'failed'].includes(document.body.dataset.state),
-                                   { timeout: limit, polling: 100 });
-      return p.state();
-    };
     // Counts the frames the program puts on the canvas.
     const countFrames = () => {
       const put = CanvasRenderingContext2D.prototype.putImageData;
@@ -952,6 +956,259 @@ function pageTests(engine) {
         await new Promise((done) => other.close(done));
       }
     });
+  });
+
+  // Recordings made to hurt: too many presses or balls for the player, a
+  // link or a download that inflates or streams without end, a file too
+  // large to read. Each is refused in a line that says what happened, and the
+  // page answers throughout: while a case runs it is asked a trivial question
+  // every 250 ms, and one it leaves unanswered for 2 s fails the case.
+  describe('WebHostileReplays', { skip: chromiumOnly }, () => {
+    // A number as the C++ header or the page's script writes it: a product
+    // of whole numbers, each perhaps with an L.
+    const product = (expression) => expression.split('*').reduce((n, factor) => {
+      const value = Number(factor.trim().replace(/L$/i, ''));
+      assert.ok(Number.isInteger(value), `a whole number: ${factor}`);
+      return n * value;
+    }, 1);
+    let largest;      // the reader's Replay::kLargestFile, in bytes
+    let longestLink;  // the page's LONGEST_LINK
+    let page;         // web/index.html
+    before(async () => {
+      const header = await readFile(join(repo, 'src/replay/replay_file.h'), 'utf8');
+      largest = product(/constexpr long kLargestFile = ([^;]+);/.exec(header)[1]);
+      page = await readFile(join(repo, 'web/index.html'), 'utf8');
+      longestLink = product(/const LONGEST_LINK = ([^;]+);/.exec(page)[1]);
+    });
+
+    test('the page\'s largest recording is the reader\'s, Replay::kLargestFile', () => {
+      assert.equal(product(/const LARGEST_RECORDING = ([^;]+);/.exec(page)[1]), largest);
+    });
+
+    // Asks `page` every 250 ms whether it answers, from before it loads until
+    // stopped, noting the longest wait and the peak of its JavaScript heap
+    // (and of the storage behind its array buffers, which
+    // Chromium counts apart). `during(work)` is `work`'s outcome, or the
+    // failure of a page that left a question unanswered for 2 s.
+    const watcher = () => {
+      const seen = { longest: 0, heap: 0, backing: 0 };
+      let running = false;
+      let probe;
+      let stalled;
+      const stall = new Promise((_, reject) => { stalled = reject; });
+      stall.catch(() => {});
+      let ask;
+      const watch = async (page) => {
+        const cdp = await page.createCDPSession();
+        ask = () => Promise.all([page.evaluate(() => 0), cdp.send('Runtime.getHeapUsage')]).then(
+          ([, heap]) => {
+            seen.heap = Math.max(seen.heap, heap.usedSize);
+            seen.backing = Math.max(seen.backing, heap.backingStorageSize || 0);
+          },
+          () => {});  // (a navigation under way answers too)
+        running = true;
+        probe = (async () => {
+          while (running) {
+            const asked = Date.now();
+            let answered = false;
+            const question = ask().finally(() => { answered = true; });
+            await Promise.race([question, sleep(2000)]);
+            if (!answered) {
+              await Promise.race([question, sleep(30000)]);
+              const waited = Date.now() - asked;
+              seen.longest = Math.max(seen.longest, waited);
+              stalled(new Error(`the page left a question unanswered for ${waited} ms` +
+                                (answered ? '' : ', and still had not answered')));
+              return;
+            }
+            seen.longest = Math.max(seen.longest, Date.now() - asked);
+            await sleep(250);
+          }
+        })();
+      };
+      return {
+        seen,
+        watch,
+        during: (work) => Promise.race([work(), stall]),
+        // Stops asking, with a last look at the heap.
+        stop: async () => {
+          if (!running) return;
+          running = false;
+          await probe;
+          await Promise.race([ask(), sleep(2000)]);
+        },
+      };
+    };
+
+    const deflated = (text) => zlib.deflateRawSync(Buffer.from(text), { level: 9 }).toString('base64url');
+    const header = 'tolvane-replay 1\n';
+    const lines = (count, line) => line.repeat(count);
+    // 100,000 left clicks in frame 0, with a checkpoint that claims them all.
+    const flood = header + lines(100000, '0 left\n') + '59 check 100000 0000000000000000\n59 end\n';
+    // One press more in frame 0 than a recording holds.
+    const presses = header + lines(257, '0 left\n') + '59 check 0 0000000000000000\n59 end\n';
+    // 256 left clicks in each of 79 frames, 20,224 balls, with a checkpoint
+    // (of no more balls than possible) every 60 frames.
+    let balls = header;
+    for (let frame = 0; frame < 79; ++frame) {
+      balls += lines(256, `${frame} left\n`);
+      if (frame % 60 === 59 || frame === 78) balls += `${frame} check 0 0000000000000000\n`;
+    }
+    balls += '78 end\n';
+    // A small good recording, for the links a browser may not open.
+    const good = header + '3 move 400 300\n3 left\n59 check 1 0000000000000000\n59 end\n';
+
+    // Counters the page's own code would move: DecompressionStreams made, and
+    // a File's contents read.
+    const countStreams = () => {
+      window.decompressionStreams = 0;
+      const Made = DecompressionStream;
+      window.DecompressionStream = class extends Made {
+        constructor(...args) { super(...args); ++window.decompressionStreams; }
+      };
+    };
+    const countReads = () => {
+      window.fileReads = [];
+      for (const name of ['text', 'arrayBuffer', 'stream']) {
+        const read = Blob.prototype[name];
+        File.prototype[name] = function (...args) {
+          window.fileReads.push(name);
+          return read.apply(this, args);
+        };
+      }
+    };
+
+    // A download that says it is one byte over the limit, sends its first
+    // line and then nothing: a page waiting for the rest waits for ever.
+    const declared = (request, response) => {
+      response.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': String(largest + 1) });
+      response.write(header);
+    };
+    // A download without a length (sent chunked) that goes on until the page
+    // stops reading or 256 MiB have gone; `endless.sent` is how many bytes
+    // went, `endless.cut` whether the page closed it first.
+    const endless = Object.assign(async (request, response) => {
+      endless.sent = 0;
+      endless.cut = false;
+      response.on('close', () => { endless.cut = !response.writableFinished; });
+      response.writeHead(200, { 'Content-Type': 'application/octet-stream' });
+      const block = Buffer.from(lines(6000, '0 move 1 1\n'));
+      while (endless.sent < 256 * 1024 * 1024 && !response.destroyed) {
+        endless.sent += block.length;
+        if (!response.write(block)) {
+          await new Promise((done) => { response.once('drain', done); response.once('close', done); });
+        }
+      }
+      response.end();
+    }, { sent: 0, cut: false });
+
+    const browsers = 'Chrome or Edge 103, Firefox 113, or Safari 16\\.4 or later';
+    // Each case: how the page is opened, what it then does (`act`), the
+    // status line it must end with (`says`, and `desktop`: the recording
+    // whose `tolvane --verify` line the page must show word for word), and
+    // `check`, what else must hold after.
+    const cases = [
+      { name: 'a click flood in a link: 100,000 left clicks in frame 0',
+        path: () => '#replay=' + deflated(flood), desktop: ['link.tolvane', flood], says: /, line 258: .*\b256\b/ },
+      { name: '257 presses of a button in frame 0, by ?replay=',
+        served: { replace: { 'presses.tolvane': presses } }, path: () => '?replay=presses.tolvane',
+        desktop: ['presses.tolvane', presses], says: /, line 258: .*\b256\b/ },
+      { name: 'more than 20,000 balls at once, by ?replay=',
+        served: { replace: { 'balls.tolvane': balls } }, path: () => '?replay=balls.tolvane',
+        desktop: ['balls.tolvane', balls], says: /\b20000\b/ },
+      { name: 'a deflate bomb in a link: 40 MB of one byte, within the longest link',
+        path: () => {
+          const data = deflated(Buffer.alloc(40e6, '0'));
+          assert.ok(data.length + 40 < longestLink, `the bomb's link is ${data.length} characters`);
+          return '#replay=' + data;
+        },
+        says: /^The replay in this link is larger than any recording \(16 MiB once decompressed\) and is not played\.$/ },
+      { name: 'a link longer than any the page makes, of a recording that would play',
+        init: countStreams,
+        path: () => {
+          // Pointer moves in frame 0 to random points, until the link is too long.
+          let text = header;
+          let data = '';
+          while (data.length <= longestLink) {
+            for (let i = 0; i < 2000; ++i) text += `0 move ${Math.floor(Math.random() * 800)} ${Math.floor(Math.random() * 600)}\n`;
+            data = deflated(text + '59 check 0 cbf29ce484222325\n59 end\n');
+          }
+          return '#replay=' + data;
+        },
+        says: /^This link is \d+ characters long, longer than any link Tolvane makes \(65536\), and its replay is not played\./,
+        check: async (p) => assert.equal(await p.page.evaluate(() => window.decompressionStreams), 0,
+                                         'no DecompressionStream was made') },
+      { name: 'a dropped file of 17,000,000 bytes',
+        init: countReads,
+        act: async (p) => {
+          await p.page.waitForFunction(() => document.body.dataset.state === 'running', { timeout: 60000 });
+          await p.page.evaluate(() => {
+            const data = new DataTransfer();
+            data.items.add(new File([new Uint8Array(17e6)], 'big.tolvane'));
+            document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+          });
+        },
+        says: /^Not playing the dropped file "big\.tolvane": it is 17\.0 MB, larger than any recording \(16 MiB\)\.$/,
+        check: async (p) => assert.deepEqual(await p.page.evaluate(() => window.fileReads), [],
+                                             'nothing of the file was read') },
+      { name: '?replay= of a download whose Content-Length is over the limit',
+        served: { answer: { 'declared.tolvane': declared } }, path: () => '?replay=declared.tolvane',
+        says: /^Not playing the replay http:\/\/127\.0\.0\.1:\d+\/declared\.tolvane: it is 16\.8 MB, larger than any recording \(16 MiB\)\.$/ },
+      { name: '?replay= of a download sent without a length, past the limit',
+        served: { answer: { 'endless.tolvane': endless } }, path: () => '?replay=endless.tolvane',
+        says: /^Not playing the replay http:\/\/127\.0\.0\.1:\d+\/endless\.tolvane: it is larger than any recording \(16 MiB\)\.$/,
+        check: async () => {
+          for (let waited = 0; !endless.cut && waited < 10000; waited += 100) await sleep(100);
+          console.log(`  the endless download: ${(endless.sent / 1048576).toFixed(1)} MiB sent before the page closed it`);
+          assert.ok(endless.cut, `the page stopped the download (${endless.sent} bytes sent)`);
+        } },
+      { name: 'a link in a browser without DecompressionStream',
+        init: () => { delete window.DecompressionStream; }, path: () => '#replay=' + deflated(good),
+        says: new RegExp(`^This browser cannot open replay links: they play in ${browsers}\\.`) },
+      { name: 'a link in a browser whose DecompressionStream has no raw deflate',
+        init: () => {
+          const Made = DecompressionStream;
+          window.DecompressionStream = class extends Made {
+            constructor(format) {
+              if (format === 'deflate-raw') throw new TypeError(`Unsupported compression format: '${format}'`);
+              super(format);
+            }
+          };
+        },
+        path: () => '#replay=' + deflated(good),
+        says: new RegExp(`^This browser cannot open replay links: they play in ${browsers}\\.`) },
+      { name: 'a damaged link', path: () => '#replay=' + Buffer.from([0xff, 0xfe, 0xfd, 0xfc]).toString('base64url'),
+        says: /^The replay in this link is damaged: it could not be decompressed\./ },
+    ];
+    for (const { name, served = {}, init, path = () => '', act, says, desktop: recording, check } of cases) {
+      test(`${name}: refused in a line that says so, the page answering throughout`, async () => {
+        const watch = watcher();
+        const started = Date.now();
+        const p = await openPage(served, DESKTOP, { init, path: path(), beforeGoto: watch.watch, loaded: false });
+        try {
+          const { state, status } = await watch.during(async () => {
+            if (act) await act(p);
+            return replayOutcome(p);
+          });
+          const took = Date.now() - started;
+          await watch.stop();
+          console.log(`${name}: "${status}" after ${took} ms; the longest wait for the page ${watch.seen.longest} ms, ` +
+                      `its JS heap at most ${(watch.seen.heap / 1e6).toFixed(1)} MB, ` +
+                      `its array buffers' storage at most ${(watch.seen.backing / 1e6).toFixed(1)} MB`);
+          assert.equal(state, 'failed', status);
+          assert.match(status, says);
+          if (recording) {
+            const desktopSays = await verifyOnDesktop(...recording);
+            assert.equal(desktopSays.status, 1, desktopSays.err);
+            assert.equal(status, desktopSays.err, 'the page and the desktop say the same');
+          }
+          if (check) await check(p);
+        } finally {
+          await watch.stop();
+          await p.close();
+        }
+      });
+    }
   });
 
   describe('WebOffline', { skip: chromiumOnly }, () => {

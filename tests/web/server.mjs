@@ -15,15 +15,21 @@ const TYPES = {
 };
 
 // Serves `root`; a path in `missing` (e.g. 'images/ball.png') answers 404,
-// as from a host where that file was not copied, and one in `replace` is
-// served with the given contents instead of its own. On `port` when given
-// (a second build served at the same origin as the first), else on a free
-// one. Resolves to { url, port, close }.
-export function serve(root, { missing = [], replace = {}, port = 0 } = {}) {
+// as from a host where that file was not copied, one in `replace` is
+// served with the given contents instead of its own, and one in `answer` is
+// answered by the given function of (request, response), for a response no
+// file makes (a length that is not the body's, a body without end). On `port`
+// when given (a second build served at the same origin as the first), else on
+// a free one. Resolves to { url, port, close }.
+export function serve(root, { missing = [], replace = {}, answer = {}, port = 0 } = {}) {
   const server = createServer(async (request, response) => {
     let path = decodeURIComponent(new URL(request.url, 'http://x').pathname).replace(/^\/+/, '');
     if (path === '' || path.endsWith('/')) path += 'index.html';
     path = normalize(path);
+    if (path in answer) {
+      answer[path](request, response);
+      return;
+    }
     if (path.startsWith('..') || missing.includes(path)) {
       response.writeHead(404).end('not found');
       return;

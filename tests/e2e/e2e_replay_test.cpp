@@ -214,6 +214,31 @@ TEST_F(EndToEndReplay, FilesThatCannotBeUsedOpenNoWindow) {
   const fs::path garbage = dir_.path() / "garbage.tolvane";
   std::ofstream(existing) << "keep me\n";
   std::ofstream(garbage) << "tolvane-replay 1\n0 move 900 10\n";
+  // Files a stranger could send: 100,000 balls on one spot in frame 0 (which
+  // never part), 20,001 balls over 79 frames, and 64 MiB, mostly a hole.
+  const fs::path flood = dir_.path() / "flood.tolvane";
+  const fs::path balls = dir_.path() / "balls.tolvane";
+  const fs::path huge = dir_.path() / "huge.tolvane";
+  {
+    std::ofstream out(flood);
+    out << "tolvane-replay 1\n";
+    for (int i = 0; i < 100000; ++i) out << "0 left\n";
+    out << "59 check 100000 0000000000000000\n59 end\n";
+  }
+  {
+    std::ofstream out(balls);
+    out << "tolvane-replay 1\n";
+    for (int click = 0; click <= 20000; ++click) {
+      out << click / 256 << " left\n";
+      if (click % 256 == 255 && click / 256 == 59) out << "59 check 15360 0000000000000000\n";
+    }
+  }
+  {
+    std::ofstream out(huge);
+    out << "tolvane-replay 1\n";
+    out.seekp(64L * 1024 * 1024);
+    out << "59 end\n";
+  }
   const struct {
     const char* option;
     fs::path file;
@@ -223,6 +248,10 @@ TEST_F(EndToEndReplay, FilesThatCannotBeUsedOpenNoWindow) {
       {"--replay", garbage, "line 2: the pointer at (900, 10) lies outside"},
       {"--replay", dir_.path(), "a directory, not a regular file"},
       {"--verify", garbage, "line 2:"},
+      {"--verify", flood, "line 258: frame 0 has more than 256 presses of a button"},
+      {"--replay", flood, "line 258: frame 0 has more than 256 presses of a button"},
+      {"--replay", balls, "line 20003: a left click in frame 78 would make more than 20000 balls at once"},
+      {"--verify", huge, "larger than 16 MiB"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.option) + " " + c.file.string());
@@ -237,6 +266,29 @@ TEST_F(EndToEndReplay, FilesThatCannotBeUsedOpenNoWindow) {
     EXPECT_FALSE(xsession::FindWindow(display_, kTitle).has_value());
   }
   EXPECT_EQ(support::Contents(existing), "keep me\n");
+}
+
+// A --verify that would take long (ten million frames without a ball: a
+// moment to read, half a minute or more to play) stops between two frames
+// when asked to quit, and says how far it got.
+TEST_F(EndToEndReplay, VerifyStopsWhenAskedToQuit) {
+  const fs::path file = dir_.path() / "long.tolvane";
+  {
+    std::ofstream out(file);
+    out << "tolvane-replay 1\n";
+    for (int frame = 59; frame < 10000000; frame += 60) out << frame << " check 0 cbf29ce484222325\n";
+    out << "9999959 end\n";
+  }
+  const std::unique_ptr<Program> program = Start(kRoot, {}, {"--verify", file.string()});
+  // Reading takes a fraction of a second; past it the frames are played.
+  ASSERT_TRUE(xsession::WaitUntil([&] { return program->CpuTime() > 500ms; }, kHangLimit));
+  program->Signal(SIGTERM);
+  const std::optional<xsession::Ending> ending = program->WaitForExit(kHangLimit);
+  ASSERT_TRUE(ending.has_value()) << "SIGTERM did not stop the verification";
+  EXPECT_TRUE(ending->Exited() && ending->Code() == 1) << ending->Describe();
+  const std::string said = program->Stderr();
+  EXPECT_EQ(said.rfind("tolvane: " + file.string() + ": stopped after ", 0), 0u) << said;
+  EXPECT_NE(said.find(" of its 9999960 frames, before every checkpoint was compared\n"), std::string::npos) << said;
 }
 
 // A --record whose start fails, after the file was made, takes the file

@@ -303,7 +303,7 @@ TEST_F(EndToEndReplay, RecordingWhoseStartFailsLeavesNoFile) {
     std::string settings;
     const char* says;
   } cases[] = {
-      {"no-display", kRoot, "-u WAYLAND_DISPLAY XDG_RUNTIME_DIR=" + support::Quote(elsewhere.string()),
+      {"no-display", dir_.path(), "-u WAYLAND_DISPLAY XDG_RUNTIME_DIR=" + support::Quote(elsewhere.string()),
        "tolvane: no display to open the window on"},
       {"no-font", elsewhere, "SDL_VIDEODRIVER=dummy", "tolvane: cannot load Fonts/IMPACT.TTF"},
   };

@@ -797,6 +797,43 @@ function pageTests(engine) {
       }
     });
 
+    test('a game in the page past the most balls a recording holds plays on, says that its recording has ended, ' +
+         'and what it saves up to there verifies on the desktop', async () => {
+      const p = await openPage({}, DESKTOP, { init: countFrames });
+      try {
+        await p.page.waitForFunction(() => document.body.dataset.state === 'running' && window.framesShown > 0,
+                                     { timeout: 60000 });
+        // 60 clicks a frame at one point of the top row, a new point each
+        // frame: 121 events, within SDL's queue of 128. 334 frames make
+        // 20,040 balls, 40 past the limit.
+        await p.page.evaluate(async () => {
+          for (let turn = 0; turn < 334; ++turn) {
+            const shown = window.framesShown;
+            Module._web_pointer_moved((turn * 37) % 780, 10);
+            for (let i = 0; i < 60; ++i) {
+              Module._web_button(1, 1);
+              Module._web_button(1, 0);
+            }
+            while (window.framesShown === shown) await new Promise((done) => setTimeout(done, 1));
+          }
+        });
+        const { state, status } = await p.state();
+        assert.equal(state, 'running', status);
+        assert.match(status, /^The recording ends after frame (\d+), as a left click in frame \d+ would make more than 20000 balls at once, more than a recording holds; the game plays on unrecorded\.$/);
+        const shown = await framesShown(p);
+        await p.page.waitForFunction((before) => window.framesShown > before + 2, { timeout: 60000 }, shown);
+        assert.equal(await p.page.evaluate(() => document.getElementById('save').disabled), false);
+        const text = await p.page.evaluate(() => recordingText());
+        const frame = Number(/after frame (\d+)/.exec(status)[1]);
+        assert.match(text, new RegExp(`\n${frame} check 19980 [0-9a-f]{16}\n${frame} end\n$`));
+        const verified = await verifyOnDesktop('page.tolvane', text);
+        assert.equal(verified.status, 0, verified.err);
+        assert.match(verified.out, /^tolvane: page\.tolvane: every checkpoint matched/);
+      } finally {
+        await p.close();
+      }
+    });
+
     test('a dropped recording with one click moved by a pixel differs at the checkpoint after it, in the ' +
          'desktop\'s words', async () => {
       const lines = short.split('\n');

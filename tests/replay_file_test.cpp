@@ -37,13 +37,13 @@ std::string Lines(int frame, const std::string& line, int count) {
   return text;
 }
 
-// Left clicks, 256 in each of frames 0 to `frames` - 1, with a checkpoint
+// Left clicks, 64 in each of frames 0 to `frames` - 1, with a checkpoint
 // after every 60th frame, then `more` in the next frame: 20,000 balls after
-// 78 frames and 32 clicks of the 79th.
+// 312 frames and 32 clicks of the 313th.
 std::string ClickFlood(int frames, int more) {
   std::string text = kHeader;
   for (int frame = 0; frame < frames; ++frame) {
-    text += Lines(frame, "left", 256);
+    text += Lines(frame, "left", 64);
     if ((frame + 1) % 60 == 0) text += std::to_string(frame) + " check 0" + kHash;
   }
   return text + Lines(frames, "left", more);
@@ -80,11 +80,12 @@ const std::vector<BadFile> kBadFiles = {
     {"LineAfterEnd", kHeader + "59 check 0" + kHash + "59 end\n60 left\n", 4, "after the end line"},
     // What live play makes at most, with a wide margin: a file past it would
     // have the player make balls without end.
-    {"PressesPastTheFrameLimit", kHeader + Lines(3, "left", 257), 258, "frame 3 has more than 256 presses of a button"},
-    {"RightClicksArePressesToo", kHeader + Lines(0, "left", 200) + Lines(0, "right", 57), 258, "more than 256 presses"},
-    {"FloodOfOneFrame", kHeader + Lines(0, "left", 100000) + "59 check 100000" + kHash + "59 end\n", 258,
-     "frame 0 has more than 256 presses"},
-    {"BallsPastTheLimit", ClickFlood(78, 33), 2 + 20000 + 1, "frame 78 would make more than 20000 balls at once"},
+    {"PressesPastTheFrameLimit", kHeader + Lines(3, "left", 65), 66, "frame 3 has more than 64 presses of a button"},
+    {"RightClicksArePressesToo", kHeader + Lines(0, "left", 40) + Lines(0, "right", 25), 66, "more than 64 presses"},
+    {"FloodOfOneFrame", kHeader + Lines(0, "left", 100000) + "59 check 100000" + kHash + "59 end\n", 66,
+     "frame 0 has more than 64 presses"},
+    // The 20,001st click, after the header, 20,000 clicks and 5 checkpoints.
+    {"BallsPastTheLimit", ClickFlood(312, 33), 1 + 20001 + 5, "frame 312 would make more than 20000 balls at once"},
 };
 
 class BadRecording : public ::testing::TestWithParam<BadFile> {};
@@ -136,13 +137,13 @@ TEST(RecordingFile, CutShortIsPlayedToItsLastCheckpoint) {
 // Up to the limits, and past the balls' limit after a right click, a
 // recording is read.
 TEST(RecordingFile, ReadsRecordingsAtTheLimits) {
-  const std::string text = ClickFlood(78, 32) + "78 right\n" + Lines(78, "left", 256 - 33) + "119 check 0" + kHash +
-                           "119 end\n";
+  const std::string text = ClickFlood(312, 32) + "312 right\n" + Lines(312, "left", 64 - 33) + "359 check 0" + kHash +
+                           "359 end\n";
   ReadError error;
   const auto recording = Replay::Parse(text, error);
   ASSERT_TRUE(recording.has_value()) << error.line << ": " << error.reason;
-  // Every click, the checkpoints after frames 59 and 119, and the end.
-  EXPECT_EQ(recording->entries.size(), 78u * 256 + 256 + 3);
+  // Every click, the checkpoints after frames 59 to 299 and 359, and the end.
+  EXPECT_EQ(recording->entries.size(), 312u * 64 + 64 + 7);
 }
 
 // Special files are refused without blocking, and files that are not there

@@ -202,10 +202,11 @@ std::vector<SDL_Event> Clicks(int count, bool spread = false) {
 // first frame.
 TEST_F(Replays, RecordingEndsBeforeTheFrameThatPassesALimit) {
   Script presses{{0, Clicks(3)}, {4, Clicks(Replay::kMostPressesInAFrame + 1)}};
-  // 20,000 balls after the 33rd click of frame 78: its checkpoint was never
-  // written, so the balls as they were before its first click stand for it.
+  // 20,000 balls after the 32nd click of frame 312: the checkpoint of frame
+  // 311 was never written, so the balls as they were before frame 312's
+  // first click stand for it.
   Script balls;
-  for (int frame = 0; frame <= 78; ++frame) balls[frame] = Clicks(Replay::kMostPressesInAFrame, true);
+  for (int frame = 0; frame <= 312; ++frame) balls[frame] = Clicks(Replay::kMostPressesInAFrame, true);
   const struct {
     const char* name;
     Script script;
@@ -213,9 +214,9 @@ TEST_F(Replays, RecordingEndsBeforeTheFrameThatPassesALimit) {
     int balls;           // in the game after its last frame
     const char* says;
   } cases[] = {
-      {"presses", presses, 4, 3 + 257, "the recording ends after frame 3, as frame 4 has more than 256 presses"},
-      {"balls", balls, 78, 79 * 256, "the recording ends after frame 77, as a left click in frame 78 would make more "
-                                     "than 20000 balls at once"},
+      {"presses", presses, 4, 3 + 65, "the recording ends after frame 3, as frame 4 has more than 64 presses"},
+      {"balls", balls, 312, 313 * 64, "the recording ends after frame 311, as a left click in frame 312 would make "
+                                      "more than 20000 balls at once"},
       {"presses in the first frame", Script{{0, Clicks(300)}}, 0, 300, "nothing is recorded, as frame 0 has more"},
   };
   for (const auto& c : cases) {

@@ -22,11 +22,14 @@ constexpr int kWindowWidth = 800;
 constexpr int kWindowHeight = 600;
 // Larger files are refused unread: a day of busy play is a few megabytes.
 constexpr long kLargestFile = 16L * 1024 * 1024;
-// The most presses of a button a recording holds in one frame. A person
-// makes a few in a frame at most, and a frame handles what came while the
-// one before ran: even a game stopped for seconds while someone clicked on
-// gathers far fewer. 256 is twice what SDL's event queue holds at once.
-constexpr int kMostPressesInAFrame = 256;
+// The most presses of a button a recording holds in one frame: as many
+// clicks, press and release, as SDL's event queue holds at once (128
+// events). A person makes a few in a frame at most, and a frame handles what
+// came while the one before ran: even a game stopped for a few seconds while
+// someone clicked on gathers fewer. Balls dropped in one frame at one point
+// never part, and each frame's pass compares every two of them: this bounds
+// that work too.
+constexpr int kMostPressesInAFrame = 64;
 // The most balls a recording holds at once: left clicks since the last right
 // click. Each ball keeps its own copy of its image, about 4 KB, so this many
 // take about 80 MB, which a phone's page and a 32-bit WebAssembly memory

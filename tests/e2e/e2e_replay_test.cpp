@@ -215,7 +215,7 @@ TEST_F(EndToEndReplay, FilesThatCannotBeUsedOpenNoWindow) {
   std::ofstream(existing) << "keep me\n";
   std::ofstream(garbage) << "tolvane-replay 1\n0 move 900 10\n";
   // Files a stranger could send: 100,000 balls on one spot in frame 0 (which
-  // never part), 20,001 balls over 79 frames, and 64 MiB, mostly a hole.
+  // never part), 20,001 balls over 313 frames, and 64 MiB, mostly a hole.
   const fs::path flood = dir_.path() / "flood.tolvane";
   const fs::path balls = dir_.path() / "balls.tolvane";
   const fs::path huge = dir_.path() / "huge.tolvane";
@@ -229,8 +229,9 @@ TEST_F(EndToEndReplay, FilesThatCannotBeUsedOpenNoWindow) {
     std::ofstream out(balls);
     out << "tolvane-replay 1\n";
     for (int click = 0; click <= 20000; ++click) {
-      out << click / 256 << " left\n";
-      if (click % 256 == 255 && click / 256 == 59) out << "59 check 15360 0000000000000000\n";
+      const int frame = click / 64;
+      out << frame << " left\n";
+      if (click % 64 == 63 && frame % 60 == 59) out << frame << " check " << click + 1 << " 0000000000000000\n";
     }
   }
   {
@@ -248,9 +249,9 @@ TEST_F(EndToEndReplay, FilesThatCannotBeUsedOpenNoWindow) {
       {"--replay", garbage, "line 2: the pointer at (900, 10) lies outside"},
       {"--replay", dir_.path(), "a directory, not a regular file"},
       {"--verify", garbage, "line 2:"},
-      {"--verify", flood, "line 258: frame 0 has more than 256 presses of a button"},
-      {"--replay", flood, "line 258: frame 0 has more than 256 presses of a button"},
-      {"--replay", balls, "line 20003: a left click in frame 78 would make more than 20000 balls at once"},
+      {"--verify", flood, "line 66: frame 0 has more than 64 presses of a button"},
+      {"--replay", flood, "line 66: frame 0 has more than 64 presses of a button"},
+      {"--replay", balls, "line 20007: a left click in frame 312 would make more than 20000 balls at once"},
       {"--verify", huge, "larger than 16 MiB"},
   };
   for (const auto& c : cases) {

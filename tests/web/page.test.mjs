@@ -1083,15 +1083,21 @@ function pageTests(engine) {
     // 100,000 left clicks in frame 0, with a checkpoint that claims them all.
     const flood = header + lines(100000, '0 left\n') + '59 check 100000 0000000000000000\n59 end\n';
     // One press more in frame 0 than a recording holds.
-    const presses = header + lines(257, '0 left\n') + '59 check 0 0000000000000000\n59 end\n';
-    // 256 left clicks in each of 79 frames, 20,224 balls, with a checkpoint
+    const presses = header + lines(65, '0 left\n') + '59 check 0 0000000000000000\n59 end\n';
+    // 64 left clicks in each of 313 frames, 20,032 balls, with a checkpoint
     // (of no more balls than possible) every 60 frames.
     let balls = header;
-    for (let frame = 0; frame < 79; ++frame) {
-      balls += lines(256, `${frame} left\n`);
-      if (frame % 60 === 59 || frame === 78) balls += `${frame} check 0 0000000000000000\n`;
+    for (let frame = 0; frame < 313; ++frame) {
+      balls += lines(64, `${frame} left\n`);
+      if (frame % 60 === 59 || frame === 312) balls += `${frame} check 0 0000000000000000\n`;
     }
-    balls += '78 end\n';
+    balls += '312 end\n';
+    // The most clicks at one point the limits allow: 64 a frame, 60 frames
+    // running, 3,840 balls in heaps of 64 on one spot that never part, each
+    // two of a heap compared in every frame; its checkpoint is made up, so
+    // it ends there.
+    const clumps = header + '0 move 400 100\n' + Array.from({ length: 60 }, (_, f) => lines(64, `${f} left\n`)).join('') +
+                   '59 check 3840 0000000000000000\n59 end\n';
     // A small good recording, for the links a browser may not open.
     const good = header + '3 move 400 300\n3 left\n59 check 1 0000000000000000\n59 end\n';
 
@@ -1133,7 +1139,15 @@ function pageTests(engine) {
       while (endless.sent < 256 * 1024 * 1024 && !response.destroyed) {
         endless.sent += block.length;
         if (!response.write(block)) {
-          await new Promise((done) => { response.once('drain', done); response.once('close', done); });
+          await new Promise((done) => {
+            const go = () => {
+              response.off('drain', go);
+              response.off('close', go);
+              done();
+            };
+            response.on('drain', go);
+            response.on('close', go);
+          });
         }
       }
       response.end();
@@ -1146,13 +1160,20 @@ function pageTests(engine) {
     // `check`, what else must hold after.
     const cases = [
       { name: 'a click flood in a link: 100,000 left clicks in frame 0',
-        path: () => '#replay=' + deflated(flood), desktop: ['link.tolvane', flood], says: /, line 258: .*\b256\b/ },
-      { name: '257 presses of a button in frame 0, by ?replay=',
+        path: () => '#replay=' + deflated(flood), desktop: ['link.tolvane', flood], says: /, line 66: .*\b64\b/ },
+      { name: '65 presses of a button in frame 0, by ?replay=',
         served: { replace: { 'presses.tolvane': presses } }, path: () => '?replay=presses.tolvane',
-        desktop: ['presses.tolvane', presses], says: /, line 258: .*\b256\b/ },
+        desktop: ['presses.tolvane', presses], says: /, line 66: .*\b64\b/ },
       { name: 'more than 20,000 balls at once, by ?replay=',
         served: { replace: { 'balls.tolvane': balls } }, path: () => '?replay=balls.tolvane',
         desktop: ['balls.tolvane', balls], says: /\b20000\b/ },
+      { name: 'heaps of balls on one spot that never part, by ?replay=, played unpaced', judged: true,
+        served: { replace: { 'clumps.tolvane': clumps } }, path: () => '?replay=clumps.tolvane',
+        act: async (p) => {
+          await p.page.waitForFunction(() => document.body.dataset.state === 'replaying', { timeout: 60000 });
+          await p.page.click('#fast');
+        },
+        desktop: ['clumps.tolvane', clumps], says: /^tolvane: clumps\.tolvane, line 3843: the checkpoint after frame 59 differs: recorded 3840 balls/ },
       { name: 'a deflate bomb in a link: 40 MB of one byte, within the longest link',
         path: () => {
           const data = deflated(Buffer.alloc(40e6, '0'));
@@ -1217,8 +1238,8 @@ function pageTests(engine) {
       { name: 'a damaged link', path: () => '#replay=' + Buffer.from([0xff, 0xfe, 0xfd, 0xfc]).toString('base64url'),
         says: /^The replay in this link is damaged: it could not be decompressed\./ },
     ];
-    for (const { name, served = {}, init, path = () => '', act, says, desktop: recording, check } of cases) {
-      test(`${name}: refused in a line that says so, the page answering throughout`, async () => {
+    for (const { name, served = {}, init, path = () => '', act, says, desktop: recording, check, judged } of cases) {
+      test(`${name}: ${judged ? 'judged' : 'refused'} in a line that says so, the page answering throughout`, async () => {
         const watch = watcher();
         const started = Date.now();
         const p = await openPage(served, DESKTOP, { init, path: path(), beforeGoto: watch.watch, loaded: false });
@@ -1232,11 +1253,11 @@ function pageTests(engine) {
           console.log(`${name}: "${status}" after ${took} ms; the longest wait for the page ${watch.seen.longest} ms, ` +
                       `its JS heap at most ${(watch.seen.heap / 1e6).toFixed(1)} MB, ` +
                       `its array buffers' storage at most ${(watch.seen.backing / 1e6).toFixed(1)} MB`);
-          assert.equal(state, 'failed', status);
+          assert.equal(state, judged ? 'replayed' : 'failed', status);
           assert.match(status, says);
           if (recording) {
             const desktopSays = await verifyOnDesktop(...recording);
-            assert.equal(desktopSays.status, 1, desktopSays.err);
+            assert.equal(desktopSays.status, judged ? 2 : 1, desktopSays.err);
             assert.equal(status, desktopSays.err, 'the page and the desktop say the same');
           }
           if (check) await check(p);

@@ -1,4 +1,4 @@
-// Fuzz target: a recording read as `tolvane --verify` and `--replay` read it, through Replay::Read.
+// Fuzz target: a recording read as `tolvane --verify` and `--replay` read it, through Replay::Read, and played.
 //
 // The input is written to a scratch file and read the whole way: the
 // non-blocking open, the size limit, and every line checked. A refusal must
@@ -6,15 +6,55 @@
 // is given; a recording must write back, line for line, as what was read,
 // and hold what the player relies on: frames in order, at most 60 between
 // checkpoints, pointers inside the window.
+//
+// A recording read is then played as --verify plays it: SDL's dummy video
+// driver, the player handing its inputs to the program's own frame, unpaced,
+// with no ball drawn, from no balls and the pointer at (0, 0). Two things
+// differ. It plays on past a checkpoint that differs, as --replay and the
+// page do (a fuzzed checkpoint all but never matches, and --verify would stop
+// there); and it plays at most kFramesPlayed frames, so that a long recording
+// costs the fuzzer no more than a short one. What a file can ask of the
+// player within those frames is what the reader's limits bound: a recording
+// that is cheap to read but dear to play is a finding, as the slow input it
+// is (libFuzzer's -timeout, which scripts/test.sh counts as a failure here).
+//
+// After every frame played: the frame was handed at most
+// Replay::kMostPressesInAFrame presses; the balls are the left clicks since
+// the last right click (every click makes a ball, only a right click takes
+// any), at most Replay::kMostBalls; and a checkpoint whose count is not that
+// many is one the player found to differ, the first such naming its frame
+// and line. At the end, the verdict is one line naming the file.
+#include "Graphics.h"
+#include "Text.h"
+#include "ball.h"
+#include "frame.h"
 #include "fuzz_support.h"
+#include "mouse.h"
+#include "pass/ball_pass.h"
+#include "replay/player.h"
 #include "replay/replay_file.h"
+#include "shared/draw_nothing.h"
+#include "support/scratch.h"
+
+#include <SDL.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
+
+// Enough frames for the most balls a recording holds to come at the most
+// presses a frame holds (313 frames at 64) and to be played for a second
+// more; few enough that the fuzzer still runs over a thousand recordings a
+// second (tests/fuzz/README.md has the figures).
+constexpr int kFramesPlayed = Replay::kMostBalls / Replay::kMostPressesInAFrame + 1 + Replay::kCheckpointEvery;
+
+// The pointer, loaded once; each recording starts it at (0, 0).
+Mouse* cursor = nullptr;
 
 // A number written with a zero before its other digits, which reads as the
 // number and writes back without it.
@@ -26,7 +66,124 @@ bool HasLeadingZero(const std::string& text) {
   return false;
 }
 
+// What the reader promises of every recording it accepts.
+void RequireReadable(const Replay::Recording& recording, const std::string& text) {
+  int frame = 0, lastCheck = -1;
+  for (const Replay::Entry& entry : recording.entries) {
+    fuzz::Require(entry.frame >= frame, "frames go back in an accepted recording");
+    fuzz::Require(entry.frame <= lastCheck + Replay::kCheckpointEvery, "a gap past 60 frames was accepted");
+    fuzz::Require(entry.x < Replay::kWindowWidth && entry.y < Replay::kWindowHeight,
+                  "a pointer outside the window was accepted");
+    frame = entry.frame;
+    if (entry.kind == Replay::Entry::Kind::kCheck) lastCheck = entry.frame;
+  }
+  fuzz::Require(lastCheck >= 0 && recording.frames == lastCheck + 1, "frames to play do not end at the last checkpoint");
+  // Written back, the entries are the lines read, but for carriage returns
+  // (accepted and dropped) and numbers with leading zeros.
+  if (text.find('\r') == std::string::npos && recording.ended) {
+    std::string written = Replay::HeaderLine();
+    for (const Replay::Entry& entry : recording.entries) written += Replay::Line(entry);
+    fuzz::Require(written == text || HasLeadingZero(text), "an accepted recording does not write back as it was read");
+  }
+}
+
+// Plays the first kFramesPlayed frames of `recording`, checking each frame's
+// outcome against what its lines ask; returns the player.
+Replay::Player Play(const Replay::Recording& recording) {
+  Replay::Player player(recording);
+  DrawNothing nothing;
+  const FrameInput input = [&player](Mouse* c, bool& r) { player.Input(c, r); };
+  bool Running = true;
+  const std::vector<Replay::Entry>& entries = recording.entries;
+  std::size_t next = 0;
+  long balls = 0;
+  const int frames = std::min(recording.frames, kFramesPlayed);
+  for (int frame = 0; frame < frames; ++frame) {
+    // What this frame's lines ask of it.
+    long presses = 0;
+    const Replay::Entry* check = nullptr;
+    for (; next < entries.size() && entries[next].frame == frame; ++next) {
+      const Replay::Entry& entry = entries[next];
+      switch (entry.kind) {
+        case Replay::Entry::Kind::kLeft:
+          ++presses;
+          ++balls;
+          break;
+        case Replay::Entry::Kind::kRight:
+          ++presses;
+          balls = 0;
+          break;
+        case Replay::Entry::Kind::kCheck:
+          check = &entry;
+          break;
+        case Replay::Entry::Kind::kMove:
+        case Replay::Entry::Kind::kEnd:
+          break;
+      }
+    }
+    const bool differedBefore = player.mismatch().has_value();
+    RunFrame(cursor, Running, input, BallPass, nothing, Pacing::kUnpaced);
+    player.FrameDone();
+
+    // The frame's outcome, once it is played: a frame that asks more than
+    // the limits allow fails here if it was played in time, and as the
+    // slow input it is if not.
+    const std::string in = "frame " + std::to_string(frame) + " of an accepted recording ";
+    fuzz::Require(presses <= Replay::kMostPressesInAFrame,
+                  in + "was handed " + std::to_string(presses) + " presses, more than " +
+                      std::to_string(Replay::kMostPressesInAFrame));
+    fuzz::Require(static_cast<long>(Ball::vBall.size()) == balls,
+                  in + "ended with " + std::to_string(Ball::vBall.size()) + " balls; its clicks make " +
+                      std::to_string(balls));
+    fuzz::Require(balls <= Replay::kMostBalls,
+                  in + "holds " + std::to_string(balls) + " balls, more than " + std::to_string(Replay::kMostBalls));
+    if (check == nullptr) {
+      fuzz::Require(player.mismatch().has_value() == differedBefore, in + "has no checkpoint, but one differed");
+      continue;
+    }
+    if (check->check.count != balls) {
+      fuzz::Require(player.mismatch().has_value(), in + "has a checkpoint of " + std::to_string(check->check.count) +
+                                                       " balls after " + std::to_string(balls) + ", taken to match");
+    }
+    if (player.mismatch() && !differedBefore) {
+      const Replay::Mismatch& first = *player.mismatch();
+      fuzz::Require(first.frame == frame && first.line == check->line && first.expected == check->check &&
+                        first.found.count == balls,
+                    in + "differed at its checkpoint, but the player names line " + std::to_string(first.line) +
+                        ", frame " + std::to_string(first.frame) + ", " + std::to_string(first.found.count) +
+                        " balls");
+    }
+  }
+  fuzz::Require(Running, "an accepted recording's inputs asked the game to quit");
+  fuzz::Require(player.frame() == frames, "the player counts " + std::to_string(player.frame()) + " frames of " +
+                                              std::to_string(frames) + " played");
+  return player;
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // What --verify starts before its first frame: the display on the dummy
+  // driver, the fonts the count is drawn in, the background and the pointer,
+  // from the tree's own files.
+  fuzz::StartDisplay();
+  const support::WorkingDirectory in_tree(TOLVANE_SOURCE_DIR);
+  Text::Init();
+  for (const auto& entry : Text::mFonts) fuzz::Require(entry.second != nullptr, "cannot open Fonts/IMPACT.TTF");
+  Background = Graphics::LoadOrThrow("images/background.png");
+  cursor = new Mouse();
+  // Released at exit before SDL_ttf and SDL close (their handlers were
+  // registered first), so that the leak check at exit finds only what an
+  // input left behind.
+  std::atexit([] {
+    delete cursor;
+    cursor = nullptr;
+    SDL_FreeSurface(Background);
+    Background = nullptr;
+    Text::Quit();
+  });
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = fuzz::WriteScratchFile("game.tolvane", data, size);
@@ -41,22 +198,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Require(error.line >= 0 && error.line <= lines, "line number past the file's end: " + message);
     return 0;
   }
-  int frame = 0, lastCheck = -1;
-  for (const Replay::Entry& entry : recording->entries) {
-    fuzz::Require(entry.frame >= frame, "frames go back in an accepted recording");
-    fuzz::Require(entry.frame <= lastCheck + Replay::kCheckpointEvery, "a gap past 60 frames was accepted");
-    fuzz::Require(entry.x >= 0 && entry.x < Replay::kWindowWidth && entry.y >= 0 && entry.y < Replay::kWindowHeight,
-                  "a pointer outside the window was accepted");
-    frame = entry.frame;
-    if (entry.kind == Replay::Entry::Kind::kCheck) lastCheck = entry.frame;
+  RequireReadable(*recording, text);
+
+  Ball::Delete();
+  cursor->UpdateCoor(0, 0);
+  {
+    // Each click loads images/ball.png, as the program does, from the tree.
+    const support::WorkingDirectory in_tree(TOLVANE_SOURCE_DIR);
+    const Replay::Player player = Play(*recording);
+    const std::string verdict = player.Verdict(path);
+    fuzz::Require(verdict.rfind("tolvane: " + path, 0) == 0, "verdict does not name the file: " + verdict);
+    fuzz::Require(fuzz::IsOneLine(verdict), "verdict is not one line: " + verdict);
   }
-  fuzz::Require(lastCheck >= 0 && recording->frames == lastCheck + 1, "frames to play do not end at the last checkpoint");
-  // Written back, the entries are the lines read, but for carriage returns
-  // (accepted and dropped) and numbers with leading zeros.
-  if (text.find('\r') == std::string::npos && recording->ended) {
-    std::string written = Replay::HeaderLine();
-    for (const Replay::Entry& entry : recording->entries) written += Replay::Line(entry);
-    fuzz::Require(written == text || HasLeadingZero(text), "an accepted recording does not write back as it was read");
-  }
+  Ball::Delete();
   return 0;
 }

@@ -71,30 +71,81 @@ preset() {
 }
 
 # The asset loaders and the recordings' reader fuzzed: the libFuzzer targets
-# of tests/fuzz, built with clang in their own tree (build-fuzz/), each run
-# for 40 s from its seed corpus, tests/fuzz/corpus/<kind>/, and from what
-# earlier runs in this tree kept. A crash, a leak, an input that takes over 30 s, more than 2 GB of
-# memory or any sanitizer report fails; the input is kept in
+# of tests/fuzz, built with clang in their own tree (build-fuzz/). First every
+# input that found something before, tests/fuzz/regressions/<kind>/ and those
+# made at test time into build-fuzz/regressions/<kind>/, run once each; then
+# each target for 40 s from its seed corpus, tests/fuzz/corpus/<kind>/, and
+# from what earlier runs in this tree kept. A crash, a leak, more than 2 GB of
+# memory, any sanitizer report or a slow input fails (a slow image only if it
+# is a regression: see below); a fuzzed input is kept in
 # build-fuzz/findings/<kind>/ and the log's end is shown. Then the seeds
 # replayed under valgrind.
 fuzz_loaders() {
   cmake --preset fuzz >/dev/null
   cmake --build --preset fuzz -j "$jobs"
-  local kind log failed=0
+  # Only these options and the targets' own reach the sanitizers.
+  local -a run=(env -u ASAN_OPTIONS -u UBSAN_OPTIONS -u LSAN_OPTIONS)
+  # A recording or a font that takes over 300 s is a finding. The dearest
+  # recording the fuzzer can make (4,096 bytes at most: some 550 balls on
+  # one spot) plays its 373 frames in 2.5 s here, and a font opens and draws
+  # in a tenth of a second, so a slow machine starved of processor time
+  # still finishes either in time; the 100,000 clicks in one frame that held
+  # --verify for minutes before the reader's limits took 21 minutes for that
+  # frame under the sanitizers (tests/fuzz/README.md has the figures).
+  # libFuzzer looks every half timeout, so an input is stopped after 300 to
+  # 450 s. An image keeps 30 s: libpng takes minutes over some damaged PNGs
+  # (below), and a longer wait would only spend the stage's time on them.
+  local timeout
+  local -a limits=(-timeout_exitcode=70 -rss_limit_mb=2048 -detect_leaks=1)
+  rm -rf build-fuzz/regressions
+  python3 tests/fuzz/make-replays.py --large build-fuzz/regressions/replay
+  local kind log input failed=0 status
   for kind in image font replay; do
+    local replayed=0
+    timeout=300
+    [[ $kind != image ]] || timeout=30
+    for input in tests/fuzz/regressions/"$kind"/* build-fuzz/regressions/"$kind"/*; do
+      [[ -f $input ]] || continue
+      log=build-fuzz/regression-$kind-$(basename "$input").log
+      status=0
+      "${run[@]}" "build-fuzz/tests/fuzz/${kind}_fuzz" "$input" -timeout="$timeout" "${limits[@]}" >"$log" 2>&1 || status=$?
+      if ((status == 0)); then
+        replayed=$((replayed + 1))
+        continue
+      fi
+      tail -n 40 "$log"
+      if ((status == 70)); then
+        echo "test: the $kind loader's regression $input took over $timeout s: FAILED ($log)"
+      else
+        echo "test: the $kind loader's regression $input FAILED ($log)"
+      fi
+      failed=1
+    done
+    ((replayed == 0)) || echo "test: replayed the $kind loader's $replayed regressions, nothing found"
+
     log=build-fuzz/fuzz-$kind.log
     mkdir -p "build-fuzz/corpus/$kind" "build-fuzz/findings/$kind"
-    local status=0
-    "build-fuzz/tests/fuzz/${kind}_fuzz" "build-fuzz/corpus/$kind" "tests/fuzz/corpus/$kind" \
-      -max_total_time=40 -timeout=30 -timeout_exitcode=70 -rss_limit_mb=2048 -detect_leaks=1 \
+    # A recording's cost to play grows with its clicks, so its fuzzed inputs
+    # are held to the size the timeout above was measured for.
+    local -a size=()
+    [[ $kind != replay ]] || size=(-max_len=4096)
+    status=0
+    "${run[@]}" "build-fuzz/tests/fuzz/${kind}_fuzz" "build-fuzz/corpus/$kind" "tests/fuzz/corpus/$kind" \
+      -max_total_time=40 "${size[@]}" -timeout="$timeout" "${limits[@]}" \
       -print_final_stats=1 -artifact_prefix="$PWD/build-fuzz/findings/$kind/" >"$log" 2>&1 || status=$?
     if ((status == 0)); then
-      echo "test: fuzzed the $kind loader: $(awk '/^stat::number_of_executed_units/ {print $2}' "$log") inputs, nothing found ($log)"
+      echo "test: fuzzed the $kind loader: $(awk '/^stat::number_of_executed_units/ {print $2}' "$log") inputs," \
+        "the slowest $(awk '/^stat::slowest_unit_time_sec/ {print $2}' "$log") s, nothing found ($log)"
+    elif ((status == 70)) && [[ $kind == image ]]; then
+      # A PNG that libpng takes minutes to inflate, row by damaged row
+      # (one ran for 407 s here), turns up now and then: slow, not unsafe, in a
+      # file the game ships itself, whose size the header check already
+      # bounds. It is kept and shown, not counted as a failure.
+      echo "test: the image loader took over $timeout s on one input, kept in build-fuzz/findings/image/ ($log); a slow input, not a failure"
     elif ((status == 70)); then
-      # A PNG that libpng takes over a minute to inflate, row by damaged row,
-      # turns up now and then: slow, not unsafe. It is kept and shown, not
-      # counted as a failure.
-      echo "test: the $kind loader took over 30 s on one input, kept in build-fuzz/findings/$kind/ ($log); a slow input, not a failure"
+      tail -n 40 "$log"
+      echo "test: fuzzing the $kind loader FAILED: an input took over $timeout s; it is in build-fuzz/findings/$kind/ ($log)"
+      failed=1
     else
       tail -n 40 "$log"
       echo "test: fuzzing the $kind loader FAILED: the input is in build-fuzz/findings/$kind/ ($log)"

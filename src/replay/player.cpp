@@ -93,8 +93,21 @@ Player PlayUnpaced(const Recording& recording, Mouse* cursor) {
   DrawNoBalls nothing;
   const FrameInput input = [&player](Mouse* c, bool& r) { player.Input(c, r); };
   bool Running = true;  // the recording's inputs never quit
-  // A request to quit (SIGTERM, Ctrl+C) stops it between two frames.
-  while (!player.Finished() && !player.mismatch() && !Platform::QuitRequested()) {
+  // A request to quit (SIGTERM, Ctrl+C) stops it between two frames. Nothing
+  // here drains SDL's queue, so a request is looked for there as well: one
+  // that came before the quit watch started is queued but was never noted,
+  // and the SDL2-based layer turns a signal into one only when events are
+  // pumped. That pump costs the layer a third of a millisecond, many frames'
+  // worth, so it is done ten times a second.
+  int looked = Platform::Milliseconds();
+  const auto quitRequested = [&looked] {
+    if (Platform::QuitRequested()) return true;
+    const int now = Platform::Milliseconds();
+    if (now - looked < 100) return false;
+    looked = now;
+    return SDL_QuitRequested() != 0;
+  };
+  while (!player.Finished() && !player.mismatch() && !quitRequested()) {
     RunFrame(cursor, Running, input, BallPass, nothing, Pacing::kUnpaced);
     player.FrameDone();
   }

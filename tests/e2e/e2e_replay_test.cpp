@@ -269,6 +269,16 @@ TEST_F(EndToEndReplay, FilesThatCannotBeUsedOpenNoWindow) {
   EXPECT_EQ(support::Contents(existing), "keep me\n");
 }
 
+// Whether process `pid` has a handler of its own for `signal`, by the mask
+// of caught signals in /proc/PID/status.
+bool CatchesSignal(pid_t pid, int signal) {
+  std::istringstream status(support::Contents("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0;
+  }
+  return false;
+}
+
 // A --verify that would take long (ten million frames without a ball: a
 // moment to read, half a minute or more to play) stops between two frames
 // when asked to quit, and says how far it got.
@@ -281,8 +291,10 @@ TEST_F(EndToEndReplay, VerifyStopsWhenAskedToQuit) {
     out << "9999959 end\n";
   }
   const std::unique_ptr<Program> program = Start(kRoot, {}, {"--verify", file.string()});
-  // Reading takes a fraction of a second; past it the frames are played.
-  ASSERT_TRUE(xsession::WaitUntil([&] { return program->CpuTime() > 500ms; }, kHangLimit));
+  // Once SDL has started it catches SIGTERM; before, the signal would end
+  // the program outright. Reading the file takes a moment, playing it far
+  // longer.
+  ASSERT_TRUE(xsession::WaitUntil([&] { return CatchesSignal(program->Pid(), SIGTERM); }, kHangLimit));
   program->Signal(SIGTERM);
   const std::optional<xsession::Ending> ending = program->WaitForExit(kHangLimit);
   ASSERT_TRUE(ending.has_value()) << "SIGTERM did not stop the verification";

@@ -95,41 +95,26 @@ void Recorder::Stop(Limit limit) {
                  why.c_str());
     return;
   }
-  Entry last = At(Entry::Kind::kCheck);
-  last.frame = frame_ - 1;
-  if (!checked_) {
-    last.check = before_;
-    writer_.Add(last);
-  }
-  last.kind = Entry::Kind::kEnd;
-  writer_.Add(last);
+  for (const Entry& entry : Closing(before_)) writer_.Add(entry);
   failure_ = writer_.Close();
   std::fprintf(stderr, "tolvane: %s: the recording ends after frame %d, as %s; the game plays on unrecorded\n",
                path_.c_str(), frame_ - 1, why.c_str());
 }
 
-std::string Recorder::Ending() const {
+std::vector<Entry> Recorder::Closing(const Checkpoint& balls) const {
   Entry last = At(Entry::Kind::kCheck);
   last.frame = frame_ - 1;  // the entries below belong to the last frame played
-  std::string lines;
-  if (!checked_) {
-    last.check = CheckpointOfBalls();
-    lines += Line(last);
-  }
+  last.check = balls;
+  std::vector<Entry> entries;
+  if (!checked_) entries.push_back(last);
   last.kind = Entry::Kind::kEnd;
-  return lines + Line(last);
+  entries.push_back(last);
+  return entries;
 }
 
 std::string Recorder::Finish() {
   if (frame_ > 0 && !finished_) {
-    --frame_;  // the entries below belong to the last frame played
-    if (!checked_) {
-      Entry check = At(Entry::Kind::kCheck);
-      check.check = CheckpointOfBalls();
-      writer_.Add(check);
-    }
-    writer_.Add(At(Entry::Kind::kEnd));
-    ++frame_;
+    for (const Entry& entry : Closing(CheckpointOfBalls())) writer_.Add(entry);
   }
   finished_ = true;
   if (failure_.empty()) failure_ = writer_.Close();
@@ -139,7 +124,9 @@ std::string Recorder::Finish() {
 std::string Recorder::SoFar() {
   if (frame_ == 0 || finished_) return "";
   writer_.Flush();
-  return Ending();
+  std::string lines;
+  for (const Entry& entry : Closing(CheckpointOfBalls())) lines += Line(entry);
+  return lines;
 }
 
 void Recorder::Discard() {

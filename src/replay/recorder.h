@@ -52,8 +52,9 @@ private:
   // only the last of a run of moves changes what a frame does.
   void KeepMove();
   Entry At(Entry::Kind kind) const;
-  // The checkpoint the last frame lacks, if it lacks one, and the end line.
-  std::string Ending() const;
+  // The lines that end the recording after the last frame done, whose
+  // balls were `balls`: its checkpoint, if it lacks one, and the end line.
+  std::vector<Entry> Closing(const Checkpoint& balls) const;
   // Ends the recording after the frame before this one, whose balls were
   // `before_`, as this frame passes `limit`, and says so on stderr.
   void Stop(Limit limit);

@@ -7,6 +7,8 @@
 # ThreadSanitizer; the browser build in headless Chromium; and the Windows
 # build under Wine. Every stage runs even when an earlier one fails; a line
 # per stage sums up at the end, and the exit status is non-zero if any failed.
+# Nothing is taken from the caller's environment that could change a result
+# (scripts/environment.sh): each stage sets what its programs rely on.
 #
 # usage: scripts/test.sh            every stage
 #        scripts/test.sh STAGE...   those stages only (setup, classic, compat,
@@ -14,6 +16,8 @@
 #                                   windows), in the order given
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/environment.sh
+whole_test_environment
 
 jobs=$(nproc)
 results=()

@@ -12,6 +12,8 @@
 # built once (scripts/web-libs.sh), then reused.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/environment.sh
+test_environment
 source scripts/xvfb.sh
 
 scripts/setup.sh --tests

@@ -248,8 +248,10 @@ TEST_F(InstalledTree, MenuEntryMetadataAndManualPassTheirValidators) {
   EXPECT_EQ(desktop.status, 0) << desktop.output;
   EXPECT_EQ(desktop.output, "");
 
-  // Not even a pedantic remark: the only line is the verdict.
-  const Outcome appstream = Shell("appstreamcli validate --pedantic --no-net --no-color " + Quote(metainfo.string()));
+  // Not even a pedantic remark: the only line is the verdict, in a locale
+  // that has its check mark (the C locale prints a "?").
+  const Outcome appstream =
+      Shell("LC_ALL=C.UTF-8 appstreamcli validate --pedantic --no-net --no-color " + Quote(metainfo.string()));
   ASSERT_NE(appstream.status, 127) << "appstreamcli is missing: apt-get install appstream";
   EXPECT_EQ(appstream.status, 0) << appstream.output;
   EXPECT_EQ(Trimmed(appstream.output), "\u2714 Validation was successful.");

@@ -6,7 +6,11 @@
 # input at the same time in an X server of its own, and the Windows build's
 # frames must be its frames byte for byte; its --help, --version and error
 # line are the reference too. A failing frame comparison leaves both
-# pictures in build-windows/failures/.
+# pictures in build-windows/failures/, and any failure the evidence: what
+# Wine said of each Windows run (its error channel on where the run's
+# output is not compared), the windows on its display and the processes with
+# the environment they were given when a wait failed, and each Xvfb's log;
+# the end of the stage shows them.
 #
 # Wine's X11 driver is told that windows are unmanaged (Managed=N): Xvfb has
 # no window manager, and Wine would otherwise wait two seconds for one at
@@ -15,17 +19,25 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+source scripts/environment.sh
+test_environment
 
 scripts/setup.sh --windows-tests >/dev/null
 scripts/windows.sh build >/dev/null
 cmake --build --preset windows -j "$(nproc)" --target windows_tests >/dev/null
 
+# Wine's prefix, channels and overrides are the stage's own. No video driver
+# is named for the Windows game, which starts on SDL's default as it does on
+# Windows; the desktop's runs name x11. Neither plays sound.
 export WINEPREFIX=$root/build-windows/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's error channel, for the runs whose output is only kept as evidence.
+wine_errors=-all,err+all
 # One run at a time: a second would share the prefix and its wineserver,
 # which each run stops at its end.
 exec 8>"$root/build-windows/wine.lock"
 flock 8
 export SDL_AUDIODRIVER=dummy
+unset SDL_VIDEODRIVER
 native=$root/build/src/tolvane
 exe_dir=$root/build-windows/windows
 failures_dir=$root/build-windows/failures
@@ -33,17 +45,68 @@ rm -rf "$failures_dir"
 
 work=$(mktemp -d)
 pids=()
+failed=0
+pass() { echo "windows-test: ok: $*"; }
+fail() { echo "windows-test: FAILED: $*" >&2; failed=1; }
+
+# keep_evidence: after a failure, or a step that ended the script, what each
+# run said and each X server's log are kept beside the evidence of the
+# failed waits (below), and shown.
+keep_evidence() {
+  mkdir -p "$failures_dir"
+  local kind file
+  for kind in native wine; do
+    for file in log stderr; do
+      [ ! -f "$work/$kind/$file" ] || cp "$work/$kind/$file" "$failures_dir/$kind.$file"
+    done
+  done
+  for file in "$work"/*.stderr "$work/dropped.out" "$work"/*.xvfb.log; do
+    [ ! -f "$file" ] || cp "$file" "$failures_dir/"
+  done
+  local lines
+  for file in "$failures_dir"/*; do
+    [[ -f $file && $file != *.png ]] || continue
+    lines=$(wc -l <"$file")
+    echo "windows-test: ---- build-windows/failures/$(basename "$file")$( ((lines <= 80)) || echo ", its last 80 of $lines lines") ----" >&2
+    tail -n 80 "$file" | tr -d '\r' >&2
+  done
+}
 cleanup() {
-  local pid
+  local status=$? pid
+  ((status == 0 && failed == 0)) || keep_evidence
   for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
   wineserver -k 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-failed=0
-pass() { echo "windows-test: ok: $*"; }
-fail() { echo "windows-test: FAILED: $*" >&2; failed=1; }
+# evidence NAME PID: what can be seen of a run whose wait failed, into
+# build-windows/failures/NAME.*: the windows on its display ($DISPLAY), the
+# processes of Wine, of the game and of the X servers, and whether its own
+# process still runs, and with which environment. Prints a line that sums
+# it up.
+evidence() {
+  local into=$failures_dir/$1 pid=$2 windows
+  mkdir -p "$failures_dir"
+  { echo "the windows on display $DISPLAY:"; xwininfo -root -tree 2>&1; } >"$into.windows"
+  windows=$(grep -c '^ *0x[0-9a-f]* "' "$into.windows" || true)
+  {
+    echo "the processes of Wine, of the game and of the X servers:"
+    ps -eo pid,ppid,stat,etime,wchan:24,args | grep -E '^ *PID|wine|tolvane|Xvfb|[A-Z]:\\' | grep -v grep
+    echo
+    if kill -0 "$pid" 2>/dev/null; then
+      echo "process $pid still runs, with this environment:"
+      tr '\0' '\n' <"/proc/$pid/environ" | sort
+    else
+      echo "process $pid has ended"
+    fi
+  } >"$into.processes" 2>&1
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "its process still runs, with $(tr '\0' '\n' <"/proc/$pid/environ" | grep -E '^(DISPLAY|SDL_[A-Z_]*|WINE[A-Z]*)=' | sort | tr '\n' ' ')and $windows named windows on $DISPLAY (build-windows/failures/$1.*)"
+  else
+    echo "its process has ended; $windows named windows on $DISPLAY (build-windows/failures/$1.*)"
+  fi
+}
 
 source scripts/xvfb.sh
 
@@ -154,10 +217,16 @@ play() {
   if [ "$kind" == native ]; then
     SDL_VIDEODRIVER=x11 "$native" 2>"$out/stderr" &
   else
-    wine tolvane.exe 2>"$out/stderr" &
+    WINEDEBUG=$wine_errors wine tolvane.exe 2>"$out/stderr" &
   fi
   pid=$!
-  window=$(timeout 60 xdotool search --sync --name '^Tolvane$' | head -n 1) || { echo "no window within a minute" >"$out/log"; return 1; }
+  # went_wrong WHAT: says what went wrong, with what can be seen of it.
+  went_wrong() {
+    echo "$1: $(evidence "$kind" "$pid")" >>"$out/log"
+    kill -KILL "$pid" 2>/dev/null || true
+    return 1
+  }
+  window=$(timeout 60 xdotool search --sync --name '^Tolvane$' | head -n 1) || { went_wrong "no window within a minute"; return 1; }
   # The client area: the whole window on the desktop; inside Wine's frame,
   # centred across and at the bottom.
   eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -178,7 +247,7 @@ play() {
       if cmp -s "$out/before" "$out/after"; then mv "$out/after" "$out/$1"; return 0; fi
       mv "$out/after" "$out/before"
     done
-    echo "the picture was still changing after 120 s ($1)" >>"$out/log"
+    went_wrong "the picture was still changing after 120 s ($1)"
     return 1
   }
   # at X Y: the pointer moved there, and seen by the game: Wine drops a
@@ -189,7 +258,7 @@ play() {
   at() {
     grab "$out/moving"
     xdotool mousemove $((cx + $1)) $((cy + $2))
-    changed "$out/moving" || { echo "the pointer moved to ($1, $2) was not drawn" >>"$out/log"; return 1; }
+    changed "$out/moving" || { went_wrong "the pointer moved to ($1, $2) was not drawn"; return 1; }
   }
   # changed BEFORE: waits until the client area differs from the grab BEFORE.
   changed() {
@@ -211,7 +280,7 @@ play() {
   at 200 250
   grab "$out/balls"
   xdotool click 3
-  changed "$out/balls" || { echo "a right click changed nothing" >>"$out/log"; return 1; }
+  changed "$out/balls" || { went_wrong "a right click changed nothing"; return 1; }
   still clear.rgb 1
   # Eleven balls. Each click comes in whatever frame the game is in when it
   # reads it, and the balls collide, so where they come to rest is not the
@@ -225,7 +294,7 @@ play() {
   still eleven.rgb 8
   xdotool key Escape
   local status=0
-  timeout 60 tail --pid="$pid" -f /dev/null || { echo "did not end within a minute of Escape" >>"$out/log"; return 1; }
+  timeout 60 tail --pid="$pid" -f /dev/null || { went_wrong "did not end within a minute of Escape"; return 1; }
   wait "$pid" || status=$?
   echo "$status" >"$out/status"
 }
@@ -242,9 +311,12 @@ set -e
 [ "$native_status" == 0 ] || { cat "$work/native/log" >&2; fail "the desktop game's run did not finish"; }
 [ "$wine_status" == 0 ] || { cat "$work/wine/log" >&2; cat "$work/wine/stderr" >&2; fail "the Windows game's run did not finish"; }
 
-read -r wx wy ww wh <"$work/wine/geometry" || true
+wx= wy= ww= wh=
+[ ! -f "$work/wine/geometry" ] || read -r wx wy ww wh <"$work/wine/geometry" || true
 # The client area is 800x600 and the whole window is centred on the screen.
-if [[ "$((ww - (ww - 800) / 2 * 2))" == 800 && $((wh - 600)) -gt 0 &&
+if [ -z "$ww" ]; then
+  fail "the Windows game's window was never seen, so neither its size nor its place"
+elif [[ "$((ww - (ww - 800) / 2 * 2))" == 800 && $((wh - 600)) -gt 0 &&
       $((2 * wx + ww - 1024)) -ge -1 && $((2 * wx + ww - 1024)) -le 1 &&
       $((2 * wy + wh - 768)) -ge -1 && $((2 * wy + wh - 768)) -le 1 ]]; then
   pass "the window \"Tolvane\" is 800x600 inside its frame, centred: $ww x $wh at $wx,$wy"
@@ -252,28 +324,36 @@ else
   fail "the window is $ww x $wh at $wx,$wy on a 1024x768 screen"
 fi
 
-# same NAME WHAT: the Windows build's frame NAME is the desktop's.
+# same NAME SIZE WHAT: the Windows build's frame NAME, of SIZE pixels, is
+# the desktop's.
 same() {
-  if [ -f "$work/native/$1.rgb" ] && [ -f "$work/wine/$1.rgb" ] && cmp -s "$work/native/$1.rgb" "$work/wine/$1.rgb"; then
-    pass "$2: the frame is the desktop's, byte for byte"
+  local kind missing=
+  [ -f "$work/native/$1.rgb" ] || missing="the desktop's"
+  [ -f "$work/wine/$1.rgb" ] || missing+="${missing:+ and }the Windows game's"
+
+  if [ -z "$missing" ] && cmp -s "$work/native/$1.rgb" "$work/wine/$1.rgb"; then
+    pass "$3: the frame is the desktop's, byte for byte"
+    return
+  fi
+  mkdir -p "$failures_dir"
+  for kind in native wine; do
+    [ ! -f "$work/$kind/$1.rgb" ] || convert -size "$2" -depth 8 "rgb:$work/$kind/$1.rgb" "$failures_dir/$1-$kind.png" || true
+  done
+  if [ -n "$missing" ]; then
+    fail "$3: no frame was grabbed in $missing run"
   else
-    mkdir -p "$failures_dir"
-    for kind in native wine; do
-      [ -f "$work/$kind/$1.rgb" ] && convert -size 800x600 -depth 8 "rgb:$work/$kind/$1.rgb" "$failures_dir/$1-$kind.png"
-    done
-    local differ
-    differ=$( (cmp -l "$work/native/$1.rgb" "$work/wine/$1.rgb" 2>/dev/null || true) | wc -l)
-    fail "$2: the frame differs from the desktop's in $differ bytes (build-windows/failures/$1-*.png)"
+    fail "$3: the frame differs from the desktop's in $(cmp -l "$work/native/$1.rgb" "$work/wine/$1.rgb" | wc -l) bytes" \
+      "(build-windows/failures/$1-*.png)"
   fi
 }
-same start "the start frame"
-same one "a ball at rest"
+same start 800x600 "the start frame"
+same one 800x600 "a ball at rest"
 # The count's corner of the eleven balls' frame: the balls lie on the floor.
 for kind in native wine; do
-  [ -f "$work/$kind/eleven.rgb" ] &&
+  [ ! -f "$work/$kind/eleven.rgb" ] ||
     convert -size 800x600 -depth 8 "rgb:$work/$kind/eleven.rgb" -crop 64x48+0+0 -depth 8 "rgb:$work/$kind/count.rgb"
 done
-same count "eleven balls, the count 11 in its corner"
+same count 64x48 "eleven balls, the count 11 in its corner"
 if [ -f "$work/wine/clear.rgb" ] && cmp -s "$work/wine/start.rgb" "$work/wine/clear.rgb"; then
   pass "a right click clears the balls: the start frame again"
 else
@@ -292,20 +372,23 @@ fi
 #----------------------------------------------------------------------------
 export DISPLAY=$wine_display
 cd "$game"
-wine tolvane.exe 2>"$work/close.stderr" &
+WINEDEBUG=$wine_errors wine tolvane.exe 2>"$work/close.stderr" &
 pid=$!
 pids+=($pid)
 if window=$(timeout 60 xdotool search --sync --name '^Tolvane$' | head -n 1); then
   eval "$(xdotool getwindowgeometry --shell "$window")"
   # Wine's close button, at the right of the caption it draws.
   xdotool mousemove --window "$window" $((WIDTH - 14)) 11 click 1
-fi
-if timeout 60 tail --pid="$pid" -f /dev/null; then
-  wait "$pid" && status=0 || status=$?
-  [ "$status" == 0 ] && pass "the close button ends with status 0" || fail "after the close button the status is $status"
+  if timeout 60 tail --pid="$pid" -f /dev/null; then
+    wait "$pid" && status=0 || status=$?
+    [ "$status" == 0 ] && pass "the close button ends with status 0" || fail "after the close button the status is $status"
+  else
+    fail "the close button did not end the game: $(evidence close "$pid")"
+  fi
 else
-  fail "the close button did not end the game"
+  fail "the game to close showed no window within a minute: $(evidence close "$pid")"
 fi
+kill -KILL "$pid" 2>/dev/null || true
 
 #----------------------------------------------------------------------------
 # Started in another folder: the files found beside the program, and a
@@ -321,14 +404,14 @@ said=$(wine "$game/tolvane.exe" --verify long.tolvane | tr -d '\r') && status=0 
 [[ "$status" == 0 && "$said" == *"every checkpoint matched"* ]] &&
   pass "started in another folder, it finds its files beside it and a recording named from there" ||
   fail "started in another folder: status $status, said: $said"
-wine "$game/tolvane.exe" "Z:$(echo "$elsewhere/short.tolvane" | tr / '\\')" >"$work/dropped.out" 2>&1 &
+WINEDEBUG=$wine_errors wine "$game/tolvane.exe" "Z:$(echo "$elsewhere/short.tolvane" | tr / '\\')" >"$work/dropped.out" 2>&1 &
 pid=$!
 pids+=($pid)
 if window=$(timeout 60 xdotool search --sync --name 'replay matched every checkpoint' | head -n 1); then
   pass "a recording dropped onto the program plays to its end: $(xdotool getwindowname "$window")"
   xdotool key Escape
 else
-  fail "a recording dropped onto the program: no window saying it matched within a minute ($(tr -d '\r' <"$work/dropped.out"))"
+  fail "a recording dropped onto the program: no window saying it matched within a minute: $(evidence dropped "$pid")"
   kill "$pid" 2>/dev/null || true
 fi
 timeout 60 tail --pid="$pid" -f /dev/null || fail "the dropped recording's game did not end after Escape"
@@ -364,7 +447,7 @@ if [ -n "$box" ]; then
     sleep 0.5
   done
 else
-  fail "a missing image showed no message box"
+  fail "a missing image showed no message box: $(evidence broken "$pid")"
 fi
 if timeout 60 tail --pid="$pid" -f /dev/null; then
   wait "$pid" && status=0 || status=$?
@@ -372,7 +455,7 @@ if timeout 60 tail --pid="$pid" -f /dev/null; then
   [[ "$status" == 1 && "$got" == "$want" ]] && pass "a missing image ends with status 1 and the desktop's line: $got" ||
     fail "a missing image: status $status, said: $got (the desktop says: $want)"
 else
-  fail "the game did not end once the message box was closed"
+  fail "the game did not end once the message box was closed: $(evidence broken "$pid")"
 fi
 
 # SDL's main shim would have left these beside the program.

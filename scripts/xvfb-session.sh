@@ -31,7 +31,11 @@ start_game() {
   program_pid=$!
   window=$(timeout 60 xdotool search --sync --name '^Tolvane$' | head -n 1) || {
     cat "$work/program.log" >&2
-    echo "$1: no Tolvane window appeared" >&2
+    if kill -0 "$program_pid" 2>/dev/null; then
+      echo "$1: no Tolvane window appeared on $DISPLAY within a minute, though $2 still runs" >&2
+    else
+      echo "$1: no Tolvane window appeared on $DISPLAY: $2 ended first" >&2
+    fi
     exit 1
   }
 }

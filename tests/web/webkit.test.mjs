@@ -53,7 +53,9 @@ class WebKit {
     const port = await freePort();
     this.base = `http://127.0.0.1:${port}`;
     this.output = [];
-    this.driver = spawn(DRIVER, [`--port=${port}`, '--host=127.0.0.1'], { stdio: ['ignore', 'pipe', 'pipe'] });
+    // In a process group of its own, with the browser and the web processes
+    // it starts: see stop().
+    this.driver = spawn(DRIVER, [`--port=${port}`, '--host=127.0.0.1'], { stdio: ['ignore', 'pipe', 'pipe'], detached: true });
     for (const stream of [this.driver.stdout, this.driver.stderr]) stream.on('data', (chunk) => this.output.push(String(chunk)));
     const exited = new Promise((done) => this.driver.once('exit', (code) => done(code)));
     for (let waited = 0; ; waited += 100) {
@@ -65,7 +67,16 @@ class WebKit {
     }
     const session = await this.command('POST', '/session', { capabilities: { alwaysMatch: {
       browserName: 'MiniBrowser',
-      'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },
+      // Without 2D canvas acceleration. WebKitGTK 2.50 draws an accelerated
+      // canvas with Skia on GL (Mesa's llvmpipe under Xvfb), and its
+      // compositor thread releases the canvas's frames, GPU images of the main
+      // thread's Skia context, while the main thread puts the next frame on
+      // the canvas: the two threads race on that context's resource cache,
+      // and the web process dies of a Skia bounds check (SIGILL), a bad
+      // pointer (SIGSEGV) or glibc's heap checks (SIGABRT), which the driver
+      // reports as "session deleted because of page crash or hang" (WebKit
+      // bug 304134). A canvas drawn in memory shows the page's frames the same.
+      'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation', '--enable-2d-canvas-acceleration=false'] },
     } } });
     this.session = `/session/${session.sessionId}`;
     // The whole screen of web-test.sh's Xvfb: the canvas is shown at its
@@ -80,6 +91,16 @@ class WebKit {
       this.driver.kill();
       await exited;
     }
+    // Once its session is lost to a dead web process the driver leaves the
+    // browser running, and the browser holds the driver's output pipes, so
+    // this run would never end: the rest of the group goes too.
+    if (this.driver) {
+      try {
+        process.kill(-this.driver.pid, 'SIGKILL');
+      } catch (error) {
+        if (error.code !== 'ESRCH') throw error;
+      }
+    }
   }
 
   // One WebDriver command; its value, or a failure naming the driver's error.
@@ -90,7 +111,16 @@ class WebKit {
       body: body === undefined ? undefined : JSON.stringify(body),
     });
     const { value } = await response.json();
-    if (!response.ok) throw new Error(`WebDriver ${method} ${path}: ${value.error}: ${value.message}`);
+    if (!response.ok) {
+      // A session lost to its web process (a command under way when it died
+      // fails with "Could not parse script result", the next ones with
+      // "invalid session id"): with what the browser said of it, MiniBrowser's
+      // "WebProcess CRASHED" and glibc's last words.
+      const lost = value.error === 'invalid session id' || /Could not parse script result/.test(value.message);
+      const said = lost ? this.output.join('').split('\n').filter((line) => /CRASHED|WARNING|CRITICAL|malloc|abort/i.test(line)) : [];
+      throw new Error(`WebDriver ${method} ${path}: ${value.error}: ${value.message}` +
+                      (said.length ? `; the browser said: ${said.join(' | ')}` : ''));
+    }
     return value;
   }
 

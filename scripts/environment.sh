@@ -42,7 +42,7 @@ test_environment() {
 }
 
 # whole_test_environment: test_environment, and the variables of our own
-# that choose part of a stage (TOLVANE_PAGE_ENGINES, TOLVANE_WEBKIT) or hand
+# that choose part of a stage (TOLVANE_PAGE_ENGINES) or hand
 # a stage's settings to its programs (TOLVANE_EXPECT_SDL,
 # TOLVANE_NATIVE_FRAMES ...) dropped too, so that the whole test command runs
 # every test as itself. Those that say where a browser is installed, and how

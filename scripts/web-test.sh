@@ -6,8 +6,8 @@
 # the page's image loader and text renderer (tests/web/libraries_test.cpp),
 # the contact kernel's cases in WebAssembly under node, runs
 # tests/web/page.test.mjs in headless Chromium and then in headless Firefox
-# ESR, and, with TOLVANE_WEBKIT=1, tests/web/webkit.test.mjs in WebKitGTK's
-# MiniBrowser on a private Xvfb. A failing frame comparison leaves both
+# ESR, and tests/web/webkit.test.mjs in WebKitGTK's MiniBrowser on a
+# private Xvfb. A failing frame comparison leaves both
 # pictures in build-web/failures/. The web build's C libraries are fetched and
 # built once (scripts/web-libs.sh), then reused.
 set -euo pipefail
@@ -47,18 +47,14 @@ node build-web/web/tolvane_kernel_test.js || status=$?
 # The engines one after the other, so that the checks of frames kept at their
 # pace never share the processors with another browser.
 TOLVANE_NATIVE_FRAMES=$work/native timeout -k 10 2400 node --test tests/web/page.test.mjs || status=$?
-# WebKit's MiniBrowser (tests/web/webkit.test.mjs) is run only when asked
-# for, with TOLVANE_WEBKIT=1: its page was ended by WebKit ("session deleted
-# because of page crash or hang") in 3 of its last 5 runs on a 2-core machine, for a
-# cause not yet found. It draws on an X display: a server of its own.
-if [[ "${TOLVANE_WEBKIT:-}" == 1 ]]; then
-  scripts/setup.sh --webkit
-  if private_xvfb web-test "$work/xvfb"; then
-    DISPLAY=$xvfb_display TOLVANE_NATIVE_FRAMES=$work/native timeout -k 10 900 node --test tests/web/webkit.test.mjs ||
-      status=$?
-  else
-    status=1
-  fi
+# WebKit's MiniBrowser (tests/web/webkit.test.mjs), last: it draws on an X
+# display, a server of its own.
+scripts/setup.sh --webkit
+if private_xvfb web-test "$work/xvfb"; then
+  DISPLAY=$xvfb_display TOLVANE_NATIVE_FRAMES=$work/native timeout -k 10 900 node --test tests/web/webkit.test.mjs ||
+    status=$?
+else
+  status=1
 fi
 native_status=0
 wait "$native_pid" || native_status=$?

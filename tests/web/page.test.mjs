@@ -704,8 +704,10 @@ function pageTests(engine) {
       await writeFile(join(folder, name), text);
       const plain = (said) => said.trim().split(folder + '/').join('');
       return await new Promise((done) => {
-        execFile(desktop, ['--verify', join(folder, name)], { cwd: repo, timeout: 60000 }, (error, out, err) =>
-          done({ status: error ? error.code : 0, out: plain(out), err: plain(err) }));
+        // Bounded by what only a hang reaches: 20,000 balls took over a
+        // minute on two processors kept busy.
+        execFile(desktop, ['--verify', join(folder, name)], { cwd: repo, timeout: 600000 }, (error, out, err) =>
+          done({ status: error ? (error.code ?? error.signal) : 0, out: plain(out), err: plain(err) }));
       });
     } finally {
       await rm(folder, { recursive: true, force: true });

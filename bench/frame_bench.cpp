@@ -122,8 +122,6 @@ void Drawing() {
   SDL_Flip(Graphics::screen);
 }
 
-bool running = true;
-
 struct Column {
   const char* name;
   bool allPairs;
@@ -140,13 +138,13 @@ const Column kColumns[] = {
     {"drawing", false, Drawing},
     // The program's frame, given the all-pairs pass with each ball drawn in
     // its turn in place of its own.
-    {"frame_all", true, [] { RunFrame(cursor, running, AllPairsPass, inTurn); }},
+    {"frame_all", true, [] { GameFrame(cursor, BallWork{AllPairsPass, inTurn}); }},
     // The program's frame with its pass on one thread or on two, whatever
     // the number of balls; then as the program runs it, choosing by the
     // number and by the times of its last passes.
-    {"frame_one", false, [] { RunFrame(cursor, running, OneThreadPass, ProgramDrawer()); }},
-    {"frame_two", false, [] { RunFrame(cursor, running, TwoThreadPass, ProgramDrawer()); }},
-    {"frame_grid", false, [] { RunFrame(cursor, running); }},
+    {"frame_one", false, [] { GameFrame(cursor, BallWork{OneThreadPass, ProgramDrawer()}); }},
+    {"frame_two", false, [] { GameFrame(cursor, BallWork{TwoThreadPass, ProgramDrawer()}); }},
+    {"frame_grid", false, [] { GameFrame(cursor); }},
 };
 
 void Register(const std::string& scene, int n, const Column& column) {

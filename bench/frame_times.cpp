@@ -66,11 +66,10 @@ void Measure(Mouse* cursor, int n, const Options& options) {
   // way of running the last scene's passes paid.
   ProgramBallPass();
   for (int k = 0; k < n; ++k) Ball::CreateOnClick((k * 37) % 771, 560 + (k * 53) % 41);
-  bool running = true;
   std::vector<double> times;
   for (int f = 0; f < options.frames; ++f) {
     const auto start = std::chrono::steady_clock::now();
-    RunFrame(cursor, running);
+    GameFrame(cursor);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (f >= options.from) times.push_back(ms);
   }

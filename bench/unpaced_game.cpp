@@ -5,6 +5,7 @@
 #include "Graphics.h"
 #include "Text.h"
 #include "frame.h"
+#include "input/event_queue.h"
 #include "mouse.h"
 
 #include <cstdio>
@@ -28,4 +29,12 @@ Mouse* StartUnpacedGame(const char* name) {
     std::fprintf(stderr, "%s: %s (run it from the repository root)\n", name, error.what());
     return nullptr;
   }
+}
+
+void GameFrame(Mouse* cursor, BallWork work) {
+  Inputs inputs;
+  EventQueue::Take(inputs);
+  bool running = true;
+  RunFrame(inputs, cursor, running, work);
+  FPS::FPS_Cap();
 }

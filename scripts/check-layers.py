@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Checks that no #include runs back up a layer, and prints the tree's figures.
+"""Checks that no #include runs back up a layer and that one file names SDL's
+events, and prints the tree's figures.
 
 The layers, top to bottom (docs/architecture.md):
   entry        main.cpp, main.h, and each platform's process entry
   replay       src/replay/: recordings, their recorder and player
   frame        frame.h, frame.cpp
+  input        src/input/: the game's inputs, and SDL's events made into them
   pass         src/pass/
   broad_phase  src/broad_phase/
   game         the game's modules at the root of src/ (FPS, Graphics, Text,
@@ -16,8 +18,14 @@ src/pass/, ball_pass.h is the top: no other file of the layer includes it
 but its own source. Outside src/: shared/ includes nothing of tests/ or
 bench/, and bench/ nothing of tests/.
 
+Outside src/platform/, SDL's events (SDL_Event, its types such as
+SDL_MOUSEBUTTONDOWN or SDL_QUIT, its key symbols SDLK_*, the queue's calls)
+are named in src/input/event_queue.cpp alone, the one place that turns them
+into the game's inputs; every layer above acts on those.
+
 usage: scripts/check-layers.py [--figures] [--root TREE]
-Exits 1, naming each include that runs up, when there is one.
+Exits 1, naming each include that runs up and each other file that names
+SDL's events, when there is one.
 """
 import os
 import re
@@ -26,9 +34,16 @@ import sys
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 if "--root" in sys.argv:  # another tree's figures, for a comparison
     ROOT = os.path.abspath(sys.argv[sys.argv.index("--root") + 1])
-LAYERS = ["entry", "replay", "frame", "pass", "broad_phase", "game", "system", "platform"]
+LAYERS = ["entry", "replay", "frame", "input", "pass", "broad_phase", "game", "system", "platform"]
 SOURCE = re.compile(r"\.(h|cpp|c)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+EVENT_FILE = "src/input/event_queue.cpp"
+SDL_EVENTS = re.compile(
+    r"\b(SDL_Event|SDL_(?:KEYDOWN|KEYUP|MOUSEMOTION|MOUSEBUTTONDOWN|MOUSEBUTTONUP|ACTIVEEVENT|VIDEORESIZE|"
+    r"VIDEOEXPOSE|JOY\w+|SYSWMEVENT|USEREVENT|QUIT|QUITMASK)|"
+    r"SDL_(?:Poll|Wait|Push|Peep)Events?|SDL_PumpEvents|SDL_QuitRequested|SDL_SetEventFilter|SDLK_\w+)\b"
+)
+COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.S)
 
 
 def layer_of(path):
@@ -84,24 +99,29 @@ def main():
             graph[path].append(target)
             trel = os.path.relpath(target, "src")
             if LAYERS.index(layer_of(trel)) < LAYERS.index(layer_of(rel)):
-                faults.append(f"{path} ({layer_of(rel)}) includes {target} ({layer_of(trel)})")
+                faults.append(f"{path} ({layer_of(rel)}) includes {target} ({layer_of(trel)}): runs back up a layer")
             if trel == "pass/ball_pass.h" and rel.startswith("pass/") and rel != "pass/ball_pass.cpp":
-                faults.append(f"{path} includes the pass's own header {target}")
+                faults.append(f"{path} includes the pass's own header {target}: runs back up a layer")
+        if not rel.startswith("platform/") and path != EVENT_FILE:
+            with open(os.path.join(ROOT, path), encoding="utf-8") as f:
+                named = sorted(set(SDL_EVENTS.findall(COMMENT.sub("", f.read()))))
+            if named:
+                faults.append(f"{path} names SDL's events ({', '.join(named)}), which only {EVENT_FILE} turns into inputs")
     outside = {"shared": ("tests/", "bench/"), "bench": ("tests/",)}
     for top, forbidden in outside.items():
         for path in sources(top):
             for name in includes(path):
                 target = resolve(path, name)
                 if target is not None and target.startswith(forbidden):
-                    faults.append(f"{path} includes {target}")
+                    faults.append(f"{path} includes {target}: runs back up a layer")
 
     if figures:
         print_figures(graph)
     for fault in faults:
-        print(f"check-layers: {fault}: runs back up a layer")
+        print(f"check-layers: {fault}")
     if faults:
         return 1
-    print(f"check-layers: {len(graph)} files under src/, no include runs back up a layer")
+    print(f"check-layers: {len(graph)} files under src/, no include runs back up a layer, SDL's events named in {EVENT_FILE} alone")
     return 0
 
 

@@ -1,11 +1,11 @@
-// The steps of one frame: the event drain, the ball pass and the frame that
-// runs them.
+// The steps of one frame, and the main loop.
 #include "frame.h"
 
 #include "FPS.h"
 #include "Graphics.h"
 #include "Text.h"
 #include "ball.h"
+#include "input/event_queue.h"
 #include "mouse.h"
 #include "pass/ball_painter.h"
 #include "pass/ball_pass.h"
@@ -32,39 +32,24 @@ void CreateBall(int mx, int my) {
 
 }  // namespace
 
-void HandleEvent(const SDL_Event& Event, Mouse* cursor, bool& Running) {
-  switch (Event.type) {
-    case SDL_KEYDOWN:
-      if (Event.key.keysym.sym == SDLK_ESCAPE) Running = false;
+void Act(const Input& input, Mouse* cursor, bool& Running) {
+  switch (input.kind) {
+    case Input::Kind::kMove:
+      cursor->UpdateCoor(input.x, input.y);
       break;
-    case SDL_MOUSEMOTION:
-      cursor->UpdateCoor(Event.motion.x, Event.motion.y);
+    case Input::Kind::kLeft:
+      CreateBall(cursor->GetX(), cursor->GetY());
       break;
-    case SDL_MOUSEBUTTONDOWN:
-      // The ball goes where the last motion left the pointer, not where the
-      // press says: the two agree in practice and this is what we draw.
-      if (Event.button.button == SDL_BUTTON_LEFT) CreateBall(cursor->GetX(), cursor->GetY());
-      if (Event.button.button == SDL_BUTTON_RIGHT) Ball::Delete();
+    case Input::Kind::kRight:
+      Ball::Delete();
       break;
-    case SDL_QUIT:
-      Running = false;
+    case Input::Kind::kEnd:
+      Running = false;  // the frame still runs to its end
       break;
-    default:
+    case Input::Kind::kPause:
+    case Input::Kind::kStep:
+    case Input::Kind::kFast:
       break;
-  }
-}
-
-void DrainEvents(Mouse* cursor, bool& Running) {
-  // A quit request ends neither the drain nor the frame.
-  SDL_Event Event;
-  while (SDL_PollEvent(&Event)) HandleEvent(Event, cursor, Running);
-}
-
-void DrainEvents(Mouse* cursor, bool& Running, EventObserver& observer) {
-  SDL_Event Event;
-  while (SDL_PollEvent(&Event)) {
-    observer.Handling(Event);
-    HandleEvent(Event, cursor, Running);
   }
 }
 
@@ -78,31 +63,52 @@ BallPainter& ProgramDrawer() {
 
 void ProgramBallPass() { BallPass(ProgramDrawer()); }
 
-void RunFrame(Mouse* cursor, bool& Running) { RunFrame(cursor, Running, BallPass, ProgramDrawer()); }
+BallWork ProgramBallWork() { return BallWork{BallPass, ProgramDrawer()}; }
 
-void RunFrame(Mouse* cursor, bool& Running, const FrameInput& input, BallPassFunction pass,
-              BallDrawer& drawer, Pacing pacing) {
+void RunFrame(const Inputs& inputs, Mouse* cursor, bool& Running, BallWork work, FrameObserver* observer) {
   // Input first: clicks of this frame make their balls before the pass.
-  input(cursor, Running);
+  for (const Input& input : inputs) {
+    if (observer != nullptr) observer->Acting(input);
+    Act(input, cursor, Running);
+  }
 
   // Back to front. The background is the only clearing of the display; it
   // goes first, drawn with the balls, on the drawing thread where there is
   // one, while this thread starts on the collisions.
-  drawer.Backdrop(Background);
-  pass(drawer);
+  work.drawer.Backdrop(Background);
+  work.pass(work.drawer);
   cursor->Draw();
   Text::Draw(static_cast<int>(Ball::vBall.size()), 24, 0, 0, 255, 0, 0, 0);
 
-  // Present, then wait out the rest of the frame's budget.
   Platform::Present(Graphics::screen);
-  if (pacing == Pacing::kPaced) FPS::FPS_Cap();
+  if (observer != nullptr) observer->FrameDone();
 }
 
-void RunFrame(Mouse* cursor, bool& Running, BallPassFunction pass, BallDrawer& drawer) {
-  const FrameInput drain = [](Mouse* c, bool& r) { DrainEvents(c, r); };
-  RunFrame(cursor, Running, drain, pass, drawer, Pacing::kPaced);
+InputSource::Turn QueuedInputs::Next(Inputs& inputs) {
+  EventQueue::Take(inputs);
+  return Turn::kPaced;
 }
 
-void RunFrame(Mouse* cursor, bool& Running, const FrameInput& input, Pacing pacing) {
-  RunFrame(cursor, Running, input, BallPass, ProgramDrawer(), pacing);
+void MainLoop(InputSource& source, Mouse* cursor, BallWork work, FrameObserver* observer) {
+  bool Running = true;
+  Inputs inputs;
+  while (Running) {
+    inputs.clear();
+    const InputSource::Turn turn = source.Next(inputs);
+    if (turn == InputSource::Turn::kStop) break;
+    if (turn == InputSource::Turn::kWait) {
+      // Nothing new to show: wait a frame's time, and do not let the pacing
+      // count the wait as time to win back.
+      Platform::Sleep(16);
+      FPS::Restart();
+    } else {
+      RunFrame(inputs, cursor, Running, work, observer);
+      // The observer has had the whole frame before the pacing's sleep,
+      // where a platform may take its turn and ask the recorder for the game
+      // so far: it then gets whole frames only.
+      if (turn == InputSource::Turn::kPaced) FPS::FPS_Cap();
+    }
+    if (Platform::QuitRequested()) Running = false;
+    Platform::EndFrame();  // where the platform needs it, its turn between frames
+  }
 }

@@ -141,43 +141,26 @@ extern "C" int SDL_main(int argc, char** args) {
     delete cursor;
     return failStart(error.what());
   }
-  bool Running = true;
   int status = 0;
 
   //--------------------------------------------------------------------------
   // Main game loop
   //--------------------------------------------------------------------------
-  // A request that came when SDL's queue was full ends the run as one
-  // taken from the queue would: after this frame.
   if (recording) {
     status = verifying ? Replay::Verify(*recording, request.file, cursor)
                        : Replay::PlayBack(*recording, request.file, cursor);
-  } else if (recorder) {
-    // The recorder sees every event the frame handles, and each frame's end.
-    const FrameInput drain = [&recorder](Mouse* c, bool& r) { DrainEvents(c, r, *recorder); };
-    // Where the platform lets a person take the game so far while it runs.
-    Platform::OfferRecording([&recorder] { return recorder->SoFar(); });
-    while (Running) {
-      // The frame is done for the recorder before the pacing's sleep, where
-      // a platform may take its turn and ask for the game so far: it then
-      // gets whole frames only.
-      RunFrame(cursor, Running, drain, Pacing::kUnpaced);
-      recorder->FrameDone(Platform::Milliseconds());
-      FPS::FPS_Cap();
-      if (Platform::QuitRequested()) Running = false;
-      Platform::EndFrame();
-    }
-    Platform::OfferRecording(nullptr);
-    const std::string failure = recorder->Finish();
-    if (!failure.empty()) {
-      Platform::ShowFatalMessage(failure);
-      status = 1;
-    }
   } else {
-    while (Running) {
-      RunFrame(cursor, Running);
-      if (Platform::QuitRequested()) Running = false;
-      Platform::EndFrame();  // where the platform needs it, its turn between frames
+    QueuedInputs queue;
+    // Where the platform lets a person take the game so far while it runs.
+    if (recorder) Platform::OfferRecording([&recorder] { return recorder->SoFar(); });
+    MainLoop(queue, cursor, ProgramBallWork(), recorder.get());
+    if (recorder) {
+      Platform::OfferRecording(nullptr);
+      const std::string failure = recorder->Finish();
+      if (!failure.empty()) {
+        Platform::ShowFatalMessage(failure);
+        status = 1;
+      }
     }
   }
 

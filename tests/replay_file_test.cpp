@@ -199,10 +199,10 @@ TEST(RecordingFile, WriterFlushesEverySecondAndReadsBack) {
   {
     Replay::Writer writer(file, path);
     EXPECT_EQ(Contents(path), kHeader);
-    Entry move{Entry::Kind::kMove, 799, 0, 4, 0, {}};
-    Entry left{Entry::Kind::kLeft, 0, 0, 4, 0, {}};
-    Entry check{Entry::Kind::kCheck, 0, 0, 59, 0, {1, 0x8000000000000001ull}};
-    Entry end{Entry::Kind::kEnd, 0, 0, 59, 0, {}};
+    Entry move{Entry::Kind::kInput, {Input::Kind::kMove, 799, 0}, 4, 0, {}};
+    Entry left{Entry::Kind::kInput, {Input::Kind::kLeft, 0, 0}, 4, 0, {}};
+    Entry check{Entry::Kind::kCheck, {}, 59, 0, {1, 0x8000000000000001ull}};
+    Entry end{Entry::Kind::kEnd, {}, 59, 0, {}};
     entries = {move, left, check};
     for (const Entry& e : entries) writer.Add(e);
     writer.FlushIfDue(5000);

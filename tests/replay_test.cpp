@@ -1,6 +1,7 @@
 // A game recorded through the frame's own event drain and played back
 // through its own event handling: the recording checks out, and faults
 // planted in the recording or in the balls are caught at the right checkpoint.
+#include "input/event_queue.h"
 #include "platform/platform.h"
 #include "replay/player.h"
 #include "replay/recorder.h"
@@ -55,6 +56,19 @@ std::string Contents(const std::string& path) {
   return text.str();
 }
 
+// The recorder told that frame `frame` is done at 16 ms a frame, so that
+// its flushes fall at the same frames on every run.
+class Timed final : public FrameObserver {
+public:
+  Timed(Replay::Recorder& recorder, const int& frame) : recorder_(recorder), frame_(frame) {}
+  void Acting(const Input& input) override { recorder_.Acting(input); }
+  void FrameDone() override { recorder_.FrameDoneAt(frame_ * 16); }
+
+private:
+  Replay::Recorder& recorder_;
+  const int& frame_;
+};
+
 class Replays : public frames::FrameTest {
 protected:
   // Plays `frames` frames of `script` through the event drain with the
@@ -67,14 +81,16 @@ protected:
     std::FILE* file = Platform::CreateNewFile(path_);
     EXPECT_NE(file, nullptr);
     Replay::Recorder recorder(file, path_);
-    const FrameInput drain = [&recorder](Mouse* c, bool& r) { DrainEvents(c, r, recorder); };
-    for (int frame = 0; frame < frames; ++frame) {
+    int frame = 0;
+    Timed timed(recorder, frame);
+    for (; frame < frames; ++frame) {
       const auto events = script.find(frame);
       if (events != script.end()) {
         for (const SDL_Event& e : events->second) EXPECT_TRUE(Push(e));
       }
-      RunFrame(cursor, Running, drain, BallPass, nothing_, Pacing::kUnpaced);
-      recorder.FrameDone(frame * 16);
+      Inputs inputs;
+      EventQueue::Take(inputs);
+      RunFrame(inputs, cursor, Running, BallWork{BallPass, nothing_}, &timed);
       if (after) after(recorder, frame);
     }
     EXPECT_EQ(recorder.Finish(), "");
@@ -232,18 +248,17 @@ TEST_F(Replays, RecordingEndsBeforeTheFrameThatPassesALimit) {
     // each drained as they would be when they come in while it drains.
     const Script& script = c.script;
     int frame = 0;
-    const FrameInput drain = [&](Mouse* m, bool& r) {
-      const auto events = script.find(frame);
-      for (std::size_t i = 0; events != script.end() && i < events->second.size(); i += 100) {
-        for (std::size_t j = i; j < std::min(i + 100, events->second.size()); ++j) ASSERT_TRUE(Push(events->second[j]));
-        DrainEvents(m, r, recorder);
-      }
-    };
+    Timed timed(recorder, frame);
     testing::internal::CaptureStderr();
     // On a few frames past the limit.
     for (; frame < c.recordedFrames + 3; ++frame) {
-      RunFrame(cursor, Running, drain, BallPass, nothing_, Pacing::kUnpaced);
-      recorder.FrameDone(frame * 16);
+      Inputs inputs;
+      const auto events = script.find(frame);
+      for (std::size_t i = 0; events != script.end() && i < events->second.size(); i += 100) {
+        for (std::size_t j = i; j < std::min(i + 100, events->second.size()); ++j) ASSERT_TRUE(Push(events->second[j]));
+        EventQueue::Take(inputs);
+      }
+      RunFrame(inputs, cursor, Running, BallWork{BallPass, nothing_}, &timed);
     }
     EXPECT_EQ(recorder.Finish(), "");
     const std::string said = testing::internal::GetCapturedStderr();
@@ -272,11 +287,12 @@ TEST_F(Replays, ClickMovedByAPixelDivergesAtTheNextCheckpoint) {
   // The move before the first click after frame 400.
   std::size_t moved = 0;
   for (std::size_t i = 1; i < recording.entries.size() && moved == 0; ++i) {
-    if (recording.entries[i].kind == Entry::Kind::kLeft && recording.entries[i].frame > 400) moved = i - 1;
+    const Entry& entry = recording.entries[i];
+    if (entry.kind == Entry::Kind::kInput && entry.input.kind == Input::Kind::kLeft && entry.frame > 400) moved = i - 1;
   }
-  ASSERT_EQ(recording.entries[moved].kind, Entry::Kind::kMove);
+  ASSERT_EQ(recording.entries[moved].input.kind, Input::Kind::kMove);
   Entry& move = recording.entries[moved];
-  move.x += move.x < 799 ? 1 : -1;
+  move.input.x += move.input.x < 799 ? 1 : -1;
   const int expected = (move.frame / 60 + 1) * 60 - 1;
 
   const Replay::Player player = Verify(recording);
@@ -308,9 +324,10 @@ TEST_F(Replays, EveryFieldOfEveryBallIsChecked) {
     delete cursor;
     cursor = new Mouse();
     Replay::Player player(recording);
-    const FrameInput input = [&player](Mouse* c, bool& r) { player.Input(c, r); };
     while (!player.Finished() && !player.mismatch()) {
-      RunFrame(cursor, Running, input, BallPass, nothing_, Pacing::kUnpaced);
+      Inputs inputs;
+      player.Take(inputs);
+      RunFrame(inputs, cursor, Running, BallWork{BallPass, nothing_});
       if (player.frame() == 179) {
         ASSERT_FALSE(Ball::vBall.empty());
         float& value = field.of(*Ball::vBall.back());

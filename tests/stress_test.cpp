@@ -164,7 +164,7 @@ TEST_F(Stress, MemoryReturnsToItsLevelAfterThousandsOfBallsAreMadeAndCleared) {
 // 10,000 left presses. SDL 1.2's event queue holds 127 events (the SDL2
 // compatibility layer's 128), and a push into a full queue fails, so no real
 // drain sees 10,000 presses. One route hands every
-// press to HandleEvent in one go, as a drain of an unlimited queue would; the
+// press to the frame in one go, as a drain of an unlimited queue would; the
 // other goes through SDL's queue, filling it and draining it in turn.
 enum class Route { OneDrain, FullQueues };
 
@@ -186,7 +186,7 @@ TEST_P(Flood, TenThousandLeftPressesMakeTenThousandBallsAndARightPressClearsThem
       while (handled + queued < kPresses && Push(Press(SDL_BUTTON_LEFT))) ++queued;
       ASSERT_GT(queued, 0) << "the queue takes nothing";
       capacity = std::max(capacity, queued);
-      DrainEvents(cursor, Running);
+      Drain();
       handled += queued;
       SDL_Event left;
       ASSERT_EQ(SDL_PollEvent(&left), 0) << "a drain leaves nothing behind";

@@ -1,12 +1,12 @@
-// Playing a recording back through the frame's own event handling.
+// Playing a recording back through the frame.
 #include "replay/player.h"
 
-#include "FPS.h"
 #include "frame.h"
+#include "input/event_queue.h"
 #include "pass/ball_drawer.h"
 #include "pass/ball_pass.h"
 #include "platform/platform.h"
-#include "replay/recorder.h"
+#include "replay/checkpoint.h"
 
 #include <SDL.h>
 
@@ -35,30 +35,11 @@ public:
 
 Player::Player(const Recording& recording) : recording_(recording) {}
 
-void Player::Input(Mouse* cursor, bool& Running) {
+void Player::Take(Inputs& inputs) {
   const std::vector<Entry>& entries = recording_.entries;
   for (; next_ < entries.size() && entries[next_].frame == frame_; ++next_) {
-    const Entry& entry = entries[next_];
-    SDL_Event Event{};
-    switch (entry.kind) {
-      case Entry::Kind::kMove:
-        Event.type = SDL_MOUSEMOTION;
-        Event.motion.type = SDL_MOUSEMOTION;
-        Event.motion.x = static_cast<Uint16>(entry.x);
-        Event.motion.y = static_cast<Uint16>(entry.y);
-        break;
-      case Entry::Kind::kLeft:
-      case Entry::Kind::kRight:
-        Event.type = SDL_MOUSEBUTTONDOWN;
-        Event.button.type = SDL_MOUSEBUTTONDOWN;
-        Event.button.button = entry.kind == Entry::Kind::kLeft ? SDL_BUTTON_LEFT : SDL_BUTTON_RIGHT;
-        Event.button.state = SDL_PRESSED;
-        break;
-      case Entry::Kind::kCheck:
-      case Entry::Kind::kEnd:
-        return;  // after the frame: FrameDone's
-    }
-    HandleEvent(Event, cursor, Running);
+    if (entries[next_].kind != Entry::Kind::kInput) return;  // after the frame: FrameDone's
+    inputs.push_back(entries[next_].input);
   }
 }
 
@@ -88,29 +69,103 @@ std::string Player::Verdict(const std::string& path) const {
   return line;
 }
 
-Player PlayUnpaced(const Recording& recording, Mouse* cursor) {
-  Player player(recording);
-  DrawNoBalls nothing;
-  const FrameInput input = [&player](Mouse* c, bool& r) { player.Input(c, r); };
-  bool Running = true;  // the recording's inputs never quit
+namespace {
+
+// A recording played as fast as it goes, to its last frame or its first
+// checkpoint that differs, or until a quit is requested.
+class UnpacedPlay final : public InputSource {
+public:
+  explicit UnpacedPlay(Player& player) : player_(player), looked_(Platform::Milliseconds()) {}
+
+  Turn Next(Inputs& inputs) override {
+    if (player_.Finished() || player_.mismatch() || QuitRequested()) return Turn::kStop;
+    player_.Take(inputs);
+    return Turn::kUnpaced;
+  }
+
+private:
   // A request to quit (SIGTERM, Ctrl+C) stops it between two frames. Nothing
-  // here drains SDL's queue, so a request is looked for there as well: one
-  // that came before the quit watch started is queued but was never noted,
-  // and the SDL2-based layer turns a signal into one only when events are
-  // pumped. That pump costs the layer a third of a millisecond, many frames'
-  // worth, so it is done ten times a second.
-  int looked = Platform::Milliseconds();
-  const auto quitRequested = [&looked] {
+  // here takes from SDL's queue, so a request is looked for there as well:
+  // one that came before the quit watch started is queued but was never
+  // noted, and the SDL2-based layer turns a signal into one only when events
+  // are pumped. That pump costs the layer a third of a millisecond, many
+  // frames' worth, so it is done ten times a second.
+  bool QuitRequested() {
     if (Platform::QuitRequested()) return true;
     const int now = Platform::Milliseconds();
-    if (now - looked < 100) return false;
-    looked = now;
-    return SDL_QuitRequested() != 0;
-  };
-  while (!player.Finished() && !player.mismatch() && !quitRequested()) {
-    RunFrame(cursor, Running, input, BallPass, nothing, Pacing::kUnpaced);
-    player.FrameDone();
+    if (now - looked_ < 100) return false;
+    looked_ = now;
+    return EventQueue::QuitWaiting();
   }
+
+  Player& player_;
+  int looked_;
+};
+
+// A recording played in the window, at the game's pace, under the viewer's
+// keys: Space pauses and resumes, the right arrow steps a frame while
+// paused, F plays on unpaced to the end; Escape or closing the window ends.
+// The real pointer and buttons change nothing: our pointer follows the
+// recorded one. Once played, the verdict is shown and the last frame stays.
+class Viewing final : public InputSource, public FrameObserver {
+public:
+  Viewing(Player& player, const std::string& path) : player_(player), path_(path) {}
+
+  Turn Next(Inputs& inputs) override {
+    queued_.clear();
+    EventQueue::Take(queued_);
+    bool step = false;
+    for (const Input& input : queued_) {
+      switch (input.kind) {
+        case Input::Kind::kEnd:
+          return Turn::kStop;
+        case Input::Kind::kPause:
+          paused_ = !paused_;
+          break;
+        case Input::Kind::kStep:
+          step = paused_;
+          break;
+        case Input::Kind::kFast:
+          fast_ = true;
+          paused_ = false;
+          break;
+        default:
+          break;
+      }
+    }
+    if (player_.Finished() || (paused_ && !step)) return Turn::kWait;
+    player_.Take(inputs);
+    return fast_ || step ? Turn::kUnpaced : Turn::kPaced;
+  }
+
+  void Acting(const Input&) override {}
+
+  void FrameDone() override {
+    player_.FrameDone();
+    if (!player_.Finished()) return;
+    std::printf("%s\n", player_.Verdict(path_).c_str());
+    std::fflush(stdout);
+    const std::string title =
+        player_.mismatch() ? "Tolvane - replay differs after frame " + std::to_string(player_.mismatch()->frame)
+                           : std::string("Tolvane - replay matched every checkpoint");
+    SDL_WM_SetCaption(title.c_str(), nullptr);
+  }
+
+private:
+  Player& player_;
+  const std::string& path_;
+  Inputs queued_;
+  bool paused_ = false;
+  bool fast_ = false;
+};
+
+}  // namespace
+
+Player PlayUnpaced(const Recording& recording, Mouse* cursor) {
+  Player player(recording);
+  UnpacedPlay play(player);
+  DrawNoBalls nothing;
+  MainLoop(play, cursor, BallWork{BallPass, nothing}, &player);
   return player;
 }
 
@@ -129,57 +184,8 @@ int Verify(const Recording& recording, const std::string& path, Mouse* cursor) {
 
 int PlayBack(const Recording& recording, const std::string& path, Mouse* cursor) {
   Player player(recording);
-  const FrameInput input = [&player](Mouse* c, bool& r) { player.Input(c, r); };
-  bool Running = true;
-  bool paused = false, fast = false;
-  while (Running) {
-    // Only the keys that steer the replay and the requests to quit count:
-    // the real pointer and buttons change nothing, and our pointer follows
-    // the recorded one.
-    bool step = false;
-    SDL_Event Event;
-    while (SDL_PollEvent(&Event)) {
-      if (Event.type == SDL_QUIT) Running = false;
-      if (Event.type != SDL_KEYDOWN) continue;
-      switch (Event.key.keysym.sym) {
-        case SDLK_ESCAPE:
-          Running = false;
-          break;
-        case SDLK_SPACE:
-          paused = !paused;
-          break;
-        case SDLK_RIGHT:
-          step = paused;
-          break;
-        case SDLK_f:
-          fast = true;
-          paused = false;
-          break;
-        default:
-          break;
-      }
-    }
-    if (Platform::QuitRequested()) Running = false;
-    if (player.Finished() || (paused && !step)) {
-      // Nothing to show but the frame on screen: wait for a key, and do
-      // not let the pacing count the wait as time to win back.
-      Platform::Sleep(16);
-      FPS::Restart();
-    } else {
-      bool recorded = true;  // the recording's inputs never quit
-      RunFrame(cursor, recorded, input, fast || step ? Pacing::kUnpaced : Pacing::kPaced);
-      player.FrameDone();
-      if (player.Finished()) {
-        std::printf("%s\n", player.Verdict(path).c_str());
-        std::fflush(stdout);
-        const std::string title =
-            player.mismatch() ? "Tolvane - replay differs after frame " + std::to_string(player.mismatch()->frame)
-                              : std::string("Tolvane - replay matched every checkpoint");
-        SDL_WM_SetCaption(title.c_str(), nullptr);
-      }
-    }
-    Platform::EndFrame();
-  }
+  Viewing viewing(player, path);
+  MainLoop(viewing, cursor, ProgramBallWork(), &viewing);
   return player.Finished() && player.mismatch() ? 2 : 0;
 }
 

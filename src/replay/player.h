@@ -1,8 +1,9 @@
-// Playing a recording back: its inputs handed to the frame's own event
-// handling, frame by frame, and its checkpoints compared with the balls.
+// Playing a recording back: its inputs handed to the frame as they are,
+// frame by frame, and its checkpoints compared with the balls.
 #ifndef TOLVANE_PLAYER_H
 #define TOLVANE_PLAYER_H
 
+#include "frame.h"
 #include "replay/replay_file.h"
 
 #include <cstddef>
@@ -21,16 +22,17 @@ struct Mismatch {
   Checkpoint found;
 };
 
-class Player {
+// Reads a recording's inputs out frame by frame, and checks the balls
+// against its checkpoints after each frame (a FrameObserver).
+class Player final : public FrameObserver {
 public:
   explicit Player(const Recording& recording);
 
-  // The current frame's recorded inputs, each made into the SDL event it
-  // was and handed to HandleEvent, as the event drain hands SDL's: a frame
-  // input (FrameInput).
-  void Input(Mouse* cursor, bool& Running);
+  // Appends the current frame's recorded inputs to `inputs`.
+  void Take(Inputs& inputs);
+  void Acting(const Input&) override {}
   // After the frame: compares its checkpoint, if it has one, with the balls.
-  void FrameDone();
+  void FrameDone() override;
 
   // Every frame the recording holds has been played.
   bool Finished() const { return frame_ >= recording_.frames; }

@@ -1,22 +1,13 @@
 // Recording a game as it is played.
 #include "replay/recorder.h"
 
-#include "ball.h"
-#include "system/ball_hash.h"
+#include "platform/platform.h"
+#include "replay/checkpoint.h"
 
 #include <cstdio>
 #include <utility>
 
 namespace Replay {
-
-Checkpoint CheckpointOfBalls() {
-  BallHash hash;
-  for (const Ball* ball : Ball::vBall) {
-    const BallMotion motion = ball->Motion();
-    hash.Add(motion.x, motion.y, motion.xspeed, motion.yspeed);
-  }
-  return Checkpoint{static_cast<int>(Ball::vBall.size()), hash.Value()};
-}
 
 Recorder::Recorder(std::FILE* file, std::string path, std::string location)
     : writer_(file, path), path_(std::move(path)), location_(std::move(location)) {
@@ -30,18 +21,16 @@ Entry Recorder::At(Entry::Kind kind) const {
   return entry;
 }
 
-void Recorder::Handling(const SDL_Event& Event) {
+void Recorder::Acting(const Input& input) {
   if (finished_) return;
-  // The events HandleEvent acts on, but for quitting: the end line says when
-  // the game ended.
-  switch (Event.type) {
-    case SDL_MOUSEMOTION:
-      movedX_ = Event.motion.x;
-      movedY_ = Event.motion.y;
+  switch (input.kind) {
+    case Input::Kind::kMove:
+      movedX_ = input.x;
+      movedY_ = input.y;
       break;
-    case SDL_MOUSEBUTTONDOWN: {
-      const bool left = Event.button.button == SDL_BUTTON_LEFT;
-      if (!left && Event.button.button != SDL_BUTTON_RIGHT) break;
+    case Input::Kind::kLeft:
+    case Input::Kind::kRight: {
+      const bool left = input.kind == Input::Kind::kLeft;
       // Taken before the frame's first press changes the balls: the end
       // line goes after the frame before, should this one pass a limit.
       if (presses_ == 0) before_ = CheckpointOfBalls();
@@ -51,23 +40,38 @@ void Recorder::Handling(const SDL_Event& Event) {
       possibleBalls_ = left ? possibleBalls_ + 1 : 0;
       // A left click drops its ball where the last move left the pointer.
       KeepMove();
-      inputs_.push_back(At(left ? Entry::Kind::kLeft : Entry::Kind::kRight));
+      inputs_.push_back(Recorded(input));
       break;
     }
     default:
+      // Any other input the file has a line for, after the move that came
+      // before it. The end line says when the game ended, and a replay's
+      // keys change no frame: neither has a line.
+      if (!Records(input.kind)) break;
+      KeepMove();
+      inputs_.push_back(Recorded(input));
       break;
   }
 }
 
-void Recorder::KeepMove() {
-  if (movedX_ == x_ && movedY_ == y_) return;
-  Entry move = At(Entry::Kind::kMove);
-  move.x = static_cast<std::uint16_t>(x_ = movedX_);
-  move.y = static_cast<std::uint16_t>(y_ = movedY_);
-  inputs_.push_back(move);
+Entry Recorder::Recorded(const Input& input) const {
+  Entry entry = At(Entry::Kind::kInput);
+  entry.input = input;
+  return entry;
 }
 
-void Recorder::FrameDone(int now) {
+void Recorder::KeepMove() {
+  if (movedX_ == x_ && movedY_ == y_) return;
+  Input move{};
+  move.kind = Input::Kind::kMove;
+  move.x = static_cast<std::uint16_t>(x_ = movedX_);
+  move.y = static_cast<std::uint16_t>(y_ = movedY_);
+  inputs_.push_back(Recorded(move));
+}
+
+void Recorder::FrameDone() { FrameDoneAt(Platform::Milliseconds()); }
+
+void Recorder::FrameDoneAt(int now) {
   if (finished_) return;
   // The pointer is drawn where the frame's last move left it.
   KeepMove();

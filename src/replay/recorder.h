@@ -1,13 +1,11 @@
-// Recording a game as it is played: the frame's event drain tells the
-// recorder of each event it handles, and the recorder writes the inputs that
-// change what a frame does, a checkpoint every 60 frames, and the end.
+// Recording a game as it is played: the frame tells the recorder of each
+// input it acts on, and the recorder writes the inputs that change what a
+// frame does, a checkpoint every 60 frames, and the end.
 #ifndef TOLVANE_RECORDER_H
 #define TOLVANE_RECORDER_H
 
 #include "frame.h"
 #include "replay/replay_file.h"
-
-#include <SDL.h>
 
 #include <cstdio>
 #include <string>
@@ -15,22 +13,20 @@
 
 namespace Replay {
 
-// The live balls as a checkpoint sees them: their count and the hash of
-// every ball's position and velocity, in list order.
-Checkpoint CheckpointOfBalls();
-
-class Recorder final : public EventObserver {
+class Recorder final : public FrameObserver {
 public:
   // Takes `file`, new and empty (Platform::CreateNewFile), named `path` in
   // what the recorder says; `location` is where it is, for Discard, when
   // `path` will not find it once the working directory has changed.
   Recorder(std::FILE* file, std::string path, std::string location = "");
 
-  void Handling(const SDL_Event& Event) override;
+  void Acting(const Input& input) override;
+  // After each frame: FrameDoneAt the clock's reading.
+  void FrameDone() override;
   // After each frame, at the clock's reading `now` in milliseconds: the
   // frame's last pointer move, its checkpoint when one is due, and a flush
   // when a second has passed since the last.
-  void FrameDone(int now);
+  void FrameDoneAt(int now);
   // After the last frame: its checkpoint and the end line. Returns the line
   // to show when the file could not be written, or nothing.
   std::string Finish();
@@ -52,6 +48,8 @@ private:
   // only the last of a run of moves changes what a frame does.
   void KeepMove();
   Entry At(Entry::Kind kind) const;
+  // An input's line in this frame.
+  Entry Recorded(const Input& input) const;
   // The lines that end the recording after the last frame done, whose
   // balls were `balls`: its checkpoint, if it lacks one, and the end line.
   std::vector<Entry> Closing(const Checkpoint& balls) const;

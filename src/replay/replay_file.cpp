@@ -76,6 +76,33 @@ bool Printable(const std::string& line) {
   return true;
 }
 
+// The file's word for each kind of input it has a line for, and whether
+// the line gives the pointer's pixel after it.
+struct InputWord {
+  Input::Kind kind;
+  const char* word;
+  bool point;
+};
+constexpr InputWord kInputWords[] = {
+    {Input::Kind::kMove, "move", true},
+    {Input::Kind::kLeft, "left", false},
+    {Input::Kind::kRight, "right", false},
+};
+
+const InputWord* WordOf(Input::Kind kind) {
+  for (const InputWord& word : kInputWords) {
+    if (word.kind == kind) return &word;
+  }
+  return nullptr;
+}
+
+const InputWord* WordNamed(const std::string& name) {
+  for (const InputWord& word : kInputWords) {
+    if (name == word.word) return &word;
+  }
+  return nullptr;
+}
+
 // Checks one line after the first and the order it comes in.
 class LineReader {
 public:
@@ -88,13 +115,10 @@ public:
     Entry entry{};
     entry.line = number;
     const std::string& kind = words[1];
+    const InputWord* input = WordNamed(kind);
     std::size_t wanted;
-    if (kind == "move") {
-      entry.kind = Entry::Kind::kMove, wanted = 4;
-    } else if (kind == "left") {
-      entry.kind = Entry::Kind::kLeft, wanted = 2;
-    } else if (kind == "right") {
-      entry.kind = Entry::Kind::kRight, wanted = 2;
+    if (input != nullptr) {
+      entry.kind = Entry::Kind::kInput, entry.input.kind = input->kind, wanted = input->point ? 4 : 2;
     } else if (kind == "check") {
       entry.kind = Entry::Kind::kCheck, wanted = 4;
     } else if (kind == "end") {
@@ -109,7 +133,7 @@ public:
       return std::nullopt;
     }
     if (!ReadField(words[0], entry.frame, "frame number", reason)) return std::nullopt;
-    if (entry.kind == Entry::Kind::kMove) {
+    if (input != nullptr && input->point) {
       int x = 0, y = 0;
       if (!ReadField(words[2], x, "x", reason) || !ReadField(words[3], y, "y", reason)) return std::nullopt;
       if (x >= kWindowWidth || y >= kWindowHeight) {
@@ -117,8 +141,8 @@ public:
                  std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight) + " window";
         return std::nullopt;
       }
-      entry.x = static_cast<std::uint16_t>(x);
-      entry.y = static_cast<std::uint16_t>(y);
+      entry.input.x = static_cast<std::uint16_t>(x);
+      entry.input.y = static_cast<std::uint16_t>(y);
     }
     if (entry.kind == Entry::Kind::kCheck) {
       if (!ReadField(words[2], entry.check.count, "ball count", reason)) return std::nullopt;
@@ -171,26 +195,26 @@ private:
     if (entry.frame != frame_) presses_ = 0;
     frame_ = entry.frame;
     switch (entry.kind) {
-      case Entry::Kind::kMove:
-      case Entry::Kind::kLeft:
-      case Entry::Kind::kRight:
+      case Entry::Kind::kInput: {
         if (entry.frame == lastCheck_) {
           reason = "an input of frame " + frame + " after that frame's checkpoint";
           return false;
         }
-        if (entry.kind == Entry::Kind::kMove) return true;
+        const bool left = entry.input.kind == Input::Kind::kLeft;
+        if (!left && entry.input.kind != Input::Kind::kRight) return true;
         // What one frame and the whole game may ask of the player is
         // bounded as the recorder bounds it (Limits).
         if (++presses_ > kMostPressesInAFrame) {
           reason = PastTheLimit(Limit::kPressesInAFrame, entry.frame);
           return false;
         }
-        if (entry.kind == Entry::Kind::kRight) possibleBalls_ = 0;
-        if (entry.kind == Entry::Kind::kLeft && ++possibleBalls_ > kMostBalls) {
+        if (!left) possibleBalls_ = 0;
+        if (left && ++possibleBalls_ > kMostBalls) {
           reason = PastTheLimit(Limit::kBalls, entry.frame);
           return false;
         }
         return true;
+      }
       case Entry::Kind::kCheck:
         if (entry.frame == lastCheck_) {
           reason = "a second checkpoint of frame " + frame;
@@ -341,18 +365,21 @@ std::optional<Recording> Read(const std::string& path, ReadError& error) {
 
 std::string HeaderLine() { return std::string(kFormatName) + " " + std::to_string(kFormatVersion) + "\n"; }
 
+bool Records(Input::Kind kind) { return WordOf(kind) != nullptr; }
+
 std::string Line(const Entry& entry) {
   char text[96];
   switch (entry.kind) {
-    case Entry::Kind::kMove:
-      std::snprintf(text, sizeof text, "%d move %d %d\n", entry.frame, entry.x, entry.y);
+    case Entry::Kind::kInput: {
+      const InputWord* word = WordOf(entry.input.kind);
+      if (word == nullptr) return "";  // the file has no line for it
+      if (word->point) {
+        std::snprintf(text, sizeof text, "%d %s %d %d\n", entry.frame, word->word, entry.input.x, entry.input.y);
+      } else {
+        std::snprintf(text, sizeof text, "%d %s\n", entry.frame, word->word);
+      }
       break;
-    case Entry::Kind::kLeft:
-      std::snprintf(text, sizeof text, "%d left\n", entry.frame);
-      break;
-    case Entry::Kind::kRight:
-      std::snprintf(text, sizeof text, "%d right\n", entry.frame);
-      break;
+    }
     case Entry::Kind::kCheck:
       std::snprintf(text, sizeof text, "%d check %d %016llx\n", entry.frame, entry.check.count,
                     static_cast<unsigned long long>(entry.check.hash));

@@ -4,6 +4,9 @@
 #ifndef TOLVANE_REPLAY_FILE_H
 #define TOLVANE_REPLAY_FILE_H
 
+#include "input/input.h"
+#include "replay/checkpoint.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -36,26 +39,22 @@ constexpr int kMostPressesInAFrame = 64;
 // hold with room to spare; it is twice the largest heap the game is tuned for.
 constexpr int kMostBalls = 20000;
 
-// The balls as a checkpoint sees them: how many, and the hash of every
-// ball's position and velocity bits (system/ball_hash.h).
-struct Checkpoint {
-  int count = 0;
-  std::uint64_t hash = 0;
-  bool operator==(const Checkpoint& other) const { return count == other.count && hash == other.hash; }
-  bool operator!=(const Checkpoint& other) const { return !(*this == other); }
-};
-
 // One line after the first: an input handled in frame `frame` (counted from
 // 0), a checkpoint taken after that frame, or the end of the game after it.
 // Kept small: a recording read holds one for every line of its file.
 struct Entry {
-  enum class Kind : std::uint8_t { kMove, kLeft, kRight, kCheck, kEnd };
+  enum class Kind : std::uint8_t { kInput, kCheck, kEnd };
   Kind kind;
-  std::uint16_t x = 0, y = 0;  // kMove: where the pointer went
+  Input input{};     // kInput: one the file records (Records)
   int frame = 0;
-  int line = 0;                // its line in the file, once read
-  Checkpoint check;            // kCheck
+  int line = 0;      // its line in the file, once read
+  Checkpoint check;  // kCheck
 };
+
+// Whether the file has a line for inputs of this kind: the pointer's moves
+// and the button presses. The end of the game has a line of its own, and a
+// replay's keys change no frame.
+bool Records(Input::Kind kind);
 
 // A whole recording, in file order.
 struct Recording {

@@ -72,7 +72,7 @@ void RequireReadable(const Replay::Recording& recording, const std::string& text
   for (const Replay::Entry& entry : recording.entries) {
     fuzz::Require(entry.frame >= frame, "frames go back in an accepted recording");
     fuzz::Require(entry.frame <= lastCheck + Replay::kCheckpointEvery, "a gap past 60 frames was accepted");
-    fuzz::Require(entry.x < Replay::kWindowWidth && entry.y < Replay::kWindowHeight,
+    fuzz::Require(entry.input.x < Replay::kWindowWidth && entry.input.y < Replay::kWindowHeight,
                   "a pointer outside the window was accepted");
     frame = entry.frame;
     if (entry.kind == Replay::Entry::Kind::kCheck) lastCheck = entry.frame;
@@ -92,7 +92,6 @@ void RequireReadable(const Replay::Recording& recording, const std::string& text
 Replay::Player Play(const Replay::Recording& recording) {
   Replay::Player player(recording);
   DrawNothing nothing;
-  const FrameInput input = [&player](Mouse* c, bool& r) { player.Input(c, r); };
   bool Running = true;
   const std::vector<Replay::Entry>& entries = recording.entries;
   std::size_t next = 0;
@@ -104,25 +103,15 @@ Replay::Player Play(const Replay::Recording& recording) {
     const Replay::Entry* check = nullptr;
     for (; next < entries.size() && entries[next].frame == frame; ++next) {
       const Replay::Entry& entry = entries[next];
-      switch (entry.kind) {
-        case Replay::Entry::Kind::kLeft:
-          ++presses;
-          ++balls;
-          break;
-        case Replay::Entry::Kind::kRight:
-          ++presses;
-          balls = 0;
-          break;
-        case Replay::Entry::Kind::kCheck:
-          check = &entry;
-          break;
-        case Replay::Entry::Kind::kMove:
-        case Replay::Entry::Kind::kEnd:
-          break;
-      }
+      if (entry.kind == Replay::Entry::Kind::kCheck) check = &entry;
+      if (entry.kind != Replay::Entry::Kind::kInput) continue;
+      if (entry.input.kind == Input::Kind::kLeft) ++presses, ++balls;
+      if (entry.input.kind == Input::Kind::kRight) ++presses, balls = 0;
     }
     const bool differedBefore = player.mismatch().has_value();
-    RunFrame(cursor, Running, input, BallPass, nothing, Pacing::kUnpaced);
+    Inputs inputs;
+    player.Take(inputs);
+    RunFrame(inputs, cursor, Running, BallWork{BallPass, nothing});
     player.FrameDone();
 
     // The frame's outcome, once it is played: a frame that asks more than

@@ -9,6 +9,7 @@
 #include "Text.h"
 #include "ball.h"
 #include "frame.h"
+#include "input/event_queue.h"
 #include "mouse.h"
 
 #include <SDL.h>
@@ -77,9 +78,25 @@ protected:
   }
 
   static bool Push(SDL_Event e) { return SDL_PushEvent(&e) == 0; }
-  void Handle(const SDL_Event& e) { HandleEvent(e, cursor, Running); }
-  void Drain() { DrainEvents(cursor, Running); }
-  void Frame() { RunFrame(cursor, Running); }
+  // An event acted on as a frame acts on it, through SDL's queue (empty
+  // but for it).
+  void Handle(SDL_Event e) {
+    ASSERT_TRUE(Push(e));
+    Drain();
+  }
+  // Every queued event acted on, as at the start of a frame.
+  void Drain() {
+    Inputs inputs;
+    EventQueue::Take(inputs);
+    for (const Input& input : inputs) Act(input, cursor, Running);
+  }
+  // One turn of the main loop with nobody at the controls.
+  void Frame() {
+    Inputs inputs;
+    EventQueue::Take(inputs);
+    RunFrame(inputs, cursor, Running);
+    FPS::FPS_Cap();
+  }
 
   Mouse* cursor = nullptr;
   bool Running = true;

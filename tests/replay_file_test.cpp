@@ -2,6 +2,7 @@
 // reason, and what the writer writes read back as it was written.
 #include "platform/platform.h"
 #include "replay/replay_file.h"
+#include "support/command.h"
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +10,12 @@
 
 #include <cerrno>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+using support::Contents;
 
 using Replay::Entry;
 using Replay::ReadError;
@@ -178,13 +180,6 @@ TEST(RecordingFile, RefusesWhatIsNotARegularReadableFile) {
     EXPECT_EQ(error.line, 0);
     EXPECT_NE(error.reason.find(c.reason), std::string::npos) << error.reason;
   }
-}
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // The writer keeps its lines until a second has passed, then writes them

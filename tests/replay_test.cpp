@@ -8,6 +8,7 @@
 #include "replay/replay_file.h"
 #include "shared/ball_probe.h"
 #include "shared/draw_nothing.h"
+#include "support/command.h"
 #include "support/frames.h"
 #include "support/scratch.h"
 
@@ -15,14 +16,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+using support::Contents;
 
 using frames::Motion;
 using frames::Press;
@@ -47,13 +50,6 @@ Script PlayedGame(int frames) {
     script[frame] = {Motion((i * 131) % 780, (i * 37) % 200), Press(SDL_BUTTON_LEFT)};
   }
   return script;
-}
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // The recorder told that frame `frame` is done at 16 ms a frame, so that
@@ -186,20 +182,27 @@ TEST_F(Replays, RecordsTheInputsThatChangeAFrame) {
                frames::Key(SDL_KEYDOWN, SDLK_a)};
   script[1] = {Motion(50, 50), Press(SDL_BUTTON_RIGHT), Press(SDL_BUTTON_LEFT)};
   script[2] = {Motion(0, 0), Press(SDL_BUTTON_LEFT)};
-  const Replay::Recording recording = Record(script, 61);
-  ASSERT_EQ(recording.entries.size(), 10u);
-  const Entry& first = recording.entries[7];
-  const Entry& last = recording.entries[8];
-  EXPECT_EQ(first.check.count, 2);
-  EXPECT_EQ(last.check, recorded_) << "the last checkpoint is not of the last frame";
+  Replay::Checkpoint at59;
+  const Replay::Recording recording = Record(script, 61, [&at59](Replay::Recorder&, int frame) {
+    if (frame == 59) at59 = Replay::CheckpointOfBalls();
+  });
+  ASSERT_EQ(at59.count, 2);
+  EXPECT_EQ(recorded_.count, 2);
+  // The checkpoints as the balls were after frames 59 and 60, in the
+  // format's words.
+  const auto check = [](int frame, const Replay::Checkpoint& balls) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%d check %d %016llx\n", frame, balls.count,
+                  static_cast<unsigned long long>(balls.hash));
+    return std::string(line);
+  };
   EXPECT_EQ(Contents(path_),
             "tolvane-replay 1\n"
             "0 move 30 30\n0 left\n0 move 50 50\n"
             "1 right\n1 left\n"
             "2 move 0 0\n2 left\n" +
-                Replay::Line(first) + Replay::Line(last) + "60 end\n");
-  EXPECT_EQ(first.frame, 59);
-  EXPECT_EQ(last.frame, 60);
+                check(59, at59) + check(60, recorded_) + "60 end\n");
+  EXPECT_EQ(recording.entries.size(), 10u);
 }
 
 // `count` left clicks at one point, or along the top, each a ball apart.

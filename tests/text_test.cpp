@@ -2,6 +2,7 @@
 #include "Text.h"
 
 #include "Graphics.h"
+#include "support/command.h"
 #include "support/scratch.h"
 #include "support/support.h"
 
@@ -14,12 +15,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace {
+
+using support::Contents;
 
 const char* const kFontFile = "Fonts/IMPACT.TTF";
 const std::vector<int> kSizes = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
@@ -149,17 +151,11 @@ using TextColour = TextFixture;
 // surfaces.
 enum class Spoil { NoHeight, Towering, SixFarLeft, KernedBack, AscentDeep };
 
-std::string Contents(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 std::string SpoiltFont(Spoil how) {
   if (how == Spoil::SixFarLeft) return Contents("tests/fuzz/corpus/font/digits-six-far-left.ttf");
   if (how == Spoil::KernedBack) return Contents("tests/fuzz/corpus/font/digits-kerned-back.ttf");
   if (how == Spoil::AscentDeep) return Contents("tests/fuzz/corpus/font/digits-ascent-deep.ttf");
-  std::ifstream in(kFontFile, std::ios::binary);
-  std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string font = Contents(kFontFile);
   auto byte = [&](size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(font.at(at))); };
   auto u16 = [&](size_t at) { return byte(at) << 8 | byte(at + 1); };
   auto u32 = [&](size_t at) { return static_cast<size_t>(u16(at)) << 16 | u16(at + 2); };

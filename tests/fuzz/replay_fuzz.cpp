@@ -56,14 +56,42 @@ constexpr int kFramesPlayed = Replay::kMostBalls / Replay::kMostPressesInAFrame 
 // The pointer, loaded once; each recording starts it at (0, 0).
 Mouse* cursor = nullptr;
 
-// A number written with a zero before its other digits, which reads as the
-// number and writes back without it.
-bool HasLeadingZero(const std::string& text) {
-  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-    const bool starts = i == 0 || text[i - 1] == ' ' || text[i - 1] == '\n';
-    if (starts && text[i] == '0' && text[i + 1] >= '0' && text[i + 1] <= '9') return true;
+// A number's digits without the zeros before them: "007" reads as 7 and is
+// written back as "7".
+std::string WithoutLeadingZeros(const std::string& word) {
+  const std::size_t first = word.find_first_not_of('0');
+  return first == std::string::npos ? "0" : word.substr(first);
+}
+
+// The text a recording read from `text` is written back as: the first line
+// as the writer writes it, each line without the carriage return a Windows
+// editor may have added, each number (the frame, a move's x and y, a
+// checkpoint's count; not its hash, whose 16 digits stay) without zeros
+// before its digits, and nothing after the last line kept (a recording cut
+// short loses the inputs after its last checkpoint).
+std::string AsWritten(const std::string& text, const Replay::Recording& recording) {
+  std::string written = Replay::HeaderLine();
+  const int last = recording.entries.empty() ? 0 : recording.entries.back().line;
+  std::size_t at = text.find('\n') + 1;
+  for (int number = 2; number <= last; ++number) {
+    const std::size_t newline = text.find('\n', at);
+    std::string line = text.substr(at, newline - at);
+    at = newline + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> words;
+    for (std::size_t from = 0;;) {
+      const std::size_t space = line.find(' ', from);
+      words.push_back(line.substr(from, space == std::string::npos ? std::string::npos : space - from));
+      if (space == std::string::npos) break;
+      from = space + 1;
+    }
+    words[0] = WithoutLeadingZeros(words[0]);
+    if (words[1] == "move") words[2] = WithoutLeadingZeros(words[2]), words[3] = WithoutLeadingZeros(words[3]);
+    if (words[1] == "check") words[2] = WithoutLeadingZeros(words[2]);
+    for (std::size_t i = 0; i < words.size(); ++i) written += (i == 0 ? "" : " ") + words[i];
+    written += '\n';
   }
-  return false;
+  return written;
 }
 
 // What the reader promises of every recording it accepts.
@@ -78,13 +106,10 @@ void RequireReadable(const Replay::Recording& recording, const std::string& text
     if (entry.kind == Replay::Entry::Kind::kCheck) lastCheck = entry.frame;
   }
   fuzz::Require(lastCheck >= 0 && recording.frames == lastCheck + 1, "frames to play do not end at the last checkpoint");
-  // Written back, the entries are the lines read, but for carriage returns
-  // (accepted and dropped) and numbers with leading zeros.
-  if (text.find('\r') == std::string::npos && recording.ended) {
-    std::string written = Replay::HeaderLine();
-    for (const Replay::Entry& entry : recording.entries) written += Replay::Line(entry);
-    fuzz::Require(written == text || HasLeadingZero(text), "an accepted recording does not write back as it was read");
-  }
+  // Written back, the entries are the lines read.
+  std::string written = Replay::HeaderLine();
+  for (const Replay::Entry& entry : recording.entries) written += Replay::Line(entry);
+  fuzz::Require(written == AsWritten(text, recording), "an accepted recording does not write back as it was read");
 }
 
 // Plays the first kFramesPlayed frames of `recording`, checking each frame's

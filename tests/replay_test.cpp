@@ -121,11 +121,11 @@ TEST_F(Replays, RecordedGameVerifies) {
   EXPECT_GE(recorded_.count, 300) << "the game was to end with a few hundred balls";
 
   const Replay::Player player = Verify(recording);
-  EXPECT_FALSE(player.mismatch().has_value()) << player.Verdict(path_);
+  EXPECT_FALSE(player.mismatch().has_value()) << Replay::VerdictLine(player.verdict(), path_);
   EXPECT_TRUE(player.Finished());
   EXPECT_EQ(player.frame(), kFrames);
   EXPECT_EQ(Replay::CheckpointOfBalls(), recorded_);
-  EXPECT_EQ(player.Verdict(path_), "tolvane: " + path_ + ": every checkpoint matched (50 checkpoints over 3000 frames)");
+  EXPECT_EQ(Replay::VerdictLine(player.verdict(), path_), "tolvane: " + path_ + ": every checkpoint matched (50 checkpoints over 3000 frames)");
 }
 
 // The game so far, taken between two frames while the recording goes on (the
@@ -167,7 +167,7 @@ TEST_F(Replays, GameSoFarIsAWholeRecording) {
     EXPECT_EQ(last.frame, t.frame);
     EXPECT_EQ(last.check, t.balls);
     const Replay::Player player = Verify(*recording);
-    EXPECT_FALSE(player.mismatch().has_value()) << player.Verdict("so far");
+    EXPECT_FALSE(player.mismatch().has_value()) << Replay::VerdictLine(player.verdict(), "so far");
     EXPECT_EQ(player.frame(), t.frame + 1);
   }
   EXPECT_TRUE(whole.ended);
@@ -279,7 +279,7 @@ TEST_F(Replays, RecordingEndsBeforeTheFrameThatPassesALimit) {
     EXPECT_TRUE(recording->ended);
     EXPECT_EQ(recording->frames, c.recordedFrames);
     const Replay::Player player = Verify(*recording);
-    EXPECT_TRUE(player.Finished() && !player.mismatch()) << player.Verdict(path_);
+    EXPECT_TRUE(player.Finished() && !player.mismatch()) << Replay::VerdictLine(player.verdict(), path_);
   }
 }
 
@@ -303,7 +303,7 @@ TEST_F(Replays, ClickMovedByAPixelDivergesAtTheNextCheckpoint) {
   EXPECT_EQ(player.mismatch()->frame, expected);
   EXPECT_EQ(player.mismatch()->expected.count, player.mismatch()->found.count);
   EXPECT_EQ(player.frame(), expected + 1) << "played on past the first difference";
-  const std::string verdict = player.Verdict(path_);
+  const std::string verdict = Replay::VerdictLine(player.verdict(), path_);
   EXPECT_NE(verdict.find("line " + std::to_string(player.mismatch()->line) + ": the checkpoint after frame " +
                          std::to_string(expected) + " differs"),
             std::string::npos)

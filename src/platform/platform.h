@@ -23,6 +23,7 @@
 //   clock.cpp          Milliseconds
 //   processors.cpp     Processors
 //   recording.cpp      OfferRecording
+//   replay_verdict.cpp ShowReplayVerdict
 // src/platform/CMakeLists.txt picks the folders; nothing outside
 // src/platform/ asks which platform it is on.
 //
@@ -146,6 +147,15 @@ unsigned Processors();
 // so far while it runs (the page's Save replay and Copy link buttons), the
 // platform keeps it for them; elsewhere it is ignored.
 void OfferRecording(std::function<std::string()> soFar);
+
+// How a replay played in the window went, once its last frame is on show:
+// every checkpoint matched; matched, but the recording was cut short (it has
+// no end line); or a checkpoint differed, the first after frame `frame`.
+enum class ReplayOutcome { kMatched, kCutShort, kDiverged };
+// Shows a person how it went: `line` is the program's line that says it in
+// full, which goes to stdout; the platform words and shows the outcome
+// wherever it shows such news (the window's title, the page).
+void ShowReplayVerdict(ReplayOutcome outcome, int frame, const std::string& line);
 
 }  // namespace Platform
 

@@ -8,20 +8,13 @@
 #include "platform/platform.h"
 #include "replay/checkpoint.h"
 
-#include <SDL.h>
-
-#include <cinttypes>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace Replay {
 
 namespace {
-
-std::string Describe(const Checkpoint& check) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%d balls, hash %016" PRIx64, check.count, check.hash);
-  return text;
-}
 
 // A verification needs the balls' floats, not their pixels.
 class DrawNoBalls final : public BallDrawer {
@@ -55,18 +48,17 @@ void Player::FrameDone() {
   ++frame_;
 }
 
-std::string Player::Verdict(const std::string& path) const {
+Verdict Player::verdict() const {
+  Verdict verdict;
+  verdict.checkpoints = checked_;
+  verdict.frames = frame_;
   if (mismatch_) {
-    return "tolvane: " + path + ", line " + std::to_string(mismatch_->line) + ": the checkpoint after frame " +
-           std::to_string(mismatch_->frame) + " differs: recorded " + Describe(mismatch_->expected) +
-           ", played " + Describe(mismatch_->found);
+    verdict.outcome = Platform::ReplayOutcome::kDiverged;
+    verdict.mismatch = *mismatch_;
+  } else if (!recording_.ended) {
+    verdict.outcome = Platform::ReplayOutcome::kCutShort;
   }
-  std::string line = "tolvane: " + path + ": every checkpoint matched (" + std::to_string(checked_) +
-                     " checkpoints over " + std::to_string(frame_) + " frames)";
-  if (!recording_.ended) {
-    line += "; the recording was cut short (it has no end line) and was played up to its last checkpoint";
-  }
-  return line;
+  return verdict;
 }
 
 namespace {
@@ -143,12 +135,8 @@ public:
   void FrameDone() override {
     player_.FrameDone();
     if (!player_.Finished()) return;
-    std::printf("%s\n", player_.Verdict(path_).c_str());
-    std::fflush(stdout);
-    const std::string title =
-        player_.mismatch() ? "Tolvane - replay differs after frame " + std::to_string(player_.mismatch()->frame)
-                           : std::string("Tolvane - replay matched every checkpoint");
-    SDL_WM_SetCaption(title.c_str(), nullptr);
+    const Verdict verdict = player_.verdict();
+    Platform::ShowReplayVerdict(verdict.outcome, verdict.mismatch.frame, VerdictLine(verdict, path_));
   }
 
 private:
@@ -176,7 +164,7 @@ int Verify(const Recording& recording, const std::string& path, Mouse* cursor) {
                  path.c_str(), player.frame(), recording.frames);
     return 1;
   }
-  const std::string verdict = player.Verdict(path) + "\n";
+  const std::string verdict = VerdictLine(player.verdict(), path) + "\n";
   std::fputs(verdict.c_str(), player.mismatch() ? stderr : stdout);
   std::fflush(stdout);
   return player.mismatch() ? 2 : 0;

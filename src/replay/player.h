@@ -5,6 +5,7 @@
 
 #include "frame.h"
 #include "replay/replay_file.h"
+#include "replay/verdict.h"
 
 #include <cstddef>
 #include <optional>
@@ -13,14 +14,6 @@
 class Mouse;
 
 namespace Replay {
-
-// The first checkpoint that the balls did not match.
-struct Mismatch {
-  int frame = 0;
-  int line = 0;
-  Checkpoint expected;
-  Checkpoint found;
-};
 
 // Reads a recording's inputs out frame by frame, and checks the balls
 // against its checkpoints after each frame (a FrameObserver).
@@ -40,9 +33,9 @@ public:
   int frame() const { return frame_; }
   const std::optional<Mismatch>& mismatch() const { return mismatch_; }
 
-  // The one line that says how it went, naming `path`: every checkpoint
-  // matched (and whether the recording was cut short), or which first differed.
-  std::string Verdict(const std::string& path) const;
+  // How it went so far: every checkpoint matched (and whether the recording
+  // was cut short), or which first differed.
+  Replay::Verdict verdict() const;
 
 private:
   const Recording& recording_;

@@ -220,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Each click loads images/ball.png, as the program does, from the tree.
     const support::WorkingDirectory in_tree(TOLVANE_SOURCE_DIR);
     const Replay::Player player = Play(*recording);
-    const std::string verdict = player.Verdict(path);
+    const std::string verdict = Replay::VerdictLine(player.verdict(), path);
     fuzz::Require(verdict.rfind("tolvane: " + path, 0) == 0, "verdict does not name the file: " + verdict);
     fuzz::Require(fuzz::IsOneLine(verdict), "verdict is not one line: " + verdict);
   }

@@ -23,7 +23,7 @@
 //   clock.cpp          Milliseconds
 //   processors.cpp     Processors
 //   recording.cpp      OfferRecording
-//   replay_verdict.cpp ShowReplayVerdict
+//   replay_status.cpp  ShowReplayVerdict
 // src/platform/CMakeLists.txt picks the folders; nothing outside
 // src/platform/ asks which platform it is on.
 //

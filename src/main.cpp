@@ -110,6 +110,7 @@ extern "C" int SDL_main(int argc, char** args) {
   // without a sound card would have ALSA complain on stderr at every start.
   Platform::SetEnvironment("SDL_AUDIODRIVER", "dummy", false);  // a driver the user chose stays
   // Sound is started on its own, below: its failure must not stop the game.
+  Platform::HoldQuitSignals();
   if (SDL_Init(SDL_INIT_EVERYTHING & ~SDL_INIT_AUDIO) < 0) {
     return failStart(std::string("tolvane: cannot start SDL: ") + SDL_GetError());
   }
@@ -120,6 +121,7 @@ extern "C" int SDL_main(int argc, char** args) {
   }
   StartSound();
   Platform::StartQuitWatch();
+  Platform::ReleaseQuitSignals();
   SDL_ShowCursor(SDL_DISABLE);  // our own pointer image takes its place
   WindowIcon::Set();
   Graphics::Init();

@@ -18,12 +18,13 @@
 //   display_check.cpp  NoDisplayMessage, ExitOnLostDisplay
 //   window_icon.cpp    SetWindowIcon, PublishWindowIcon
 //   open_file.cpp      OpenFile, CreateNewFile, FullPath, UseProgramDirectory
+//   quit_signals.cpp   HoldQuitSignals, ReleaseQuitSignals
 //   quit_watch.cpp     StartQuitWatch, QuitRequested
 //   frame.cpp          Present, EndFrame, Sleep
 //   clock.cpp          Milliseconds
 //   processors.cpp     Processors
 //   recording.cpp      OfferRecording
-//   replay_status.cpp  ShowReplayVerdict
+//   replay_status.cpp  ShowReplayState, ShowReplayVerdict
 // src/platform/CMakeLists.txt picks the folders; nothing outside
 // src/platform/ asks which platform it is on.
 //
@@ -105,6 +106,12 @@ bool UseProgramDirectory();
 //----------------------------------------------------------------------------
 // Quit requests
 //----------------------------------------------------------------------------
+// Just before SDL starts, and once the quit watch has: the signals that ask
+// the program to quit (SIGINT, SIGTERM), sent while SDL starts, are held
+// and then handled as any other quit request. SDL takes them over as it
+// starts, and one that comes before its queue is ready would be lost.
+void HoldQuitSignals();
+void ReleaseQuitSignals();
 // Starts noting every quit request (Escape, the window's close request, a
 // signal) as SDL receives it, so that none is lost to a full event queue.
 void StartQuitWatch();
@@ -147,6 +154,12 @@ unsigned Processors();
 // so far while it runs (the page's Save replay and Copy link buttons), the
 // platform keeps it for them; elsewhere it is ignored.
 void OfferRecording(std::function<std::string()> soFar);
+
+// A replay played in the window, while it plays: at the game's pace (or
+// unpaced, at F), or paused. The platform shows which, where it shows such
+// news (the window's title, the page's controls).
+enum class ReplayState { kPlaying, kPaused };
+void ShowReplayState(ReplayState state);
 
 // How a replay played in the window went, once its last frame is on show:
 // every checkpoint matched; matched, but the recording was cut short (it has

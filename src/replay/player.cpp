@@ -107,6 +107,7 @@ public:
     queued_.clear();
     EventQueue::Take(queued_);
     bool step = false;
+    const bool wasPaused = paused_;
     for (const Input& input : queued_) {
       switch (input.kind) {
         case Input::Kind::kEnd:
@@ -124,6 +125,11 @@ public:
         default:
           break;
       }
+    }
+    // Said at the start, and whenever it changes, until the verdict.
+    if ((!shown_ || paused_ != wasPaused) && !player_.Finished()) {
+      Platform::ShowReplayState(paused_ ? Platform::ReplayState::kPaused : Platform::ReplayState::kPlaying);
+      shown_ = true;
     }
     if (player_.Finished() || (paused_ && !step)) return Turn::kWait;
     player_.Take(inputs);
@@ -145,6 +151,7 @@ private:
   Inputs queued_;
   bool paused_ = false;
   bool fast_ = false;
+  bool shown_ = false;  // the state has been shown once
 };
 
 }  // namespace

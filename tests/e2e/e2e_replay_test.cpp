@@ -17,6 +17,9 @@ namespace e2e {
 namespace {
 
 const std::string kMatchedTitle = "Tolvane - replay matched every checkpoint";
+// The title while a replay plays, and while it is paused.
+const std::string kReplayTitle = "Tolvane - replay";
+const std::string kPausedTitle = "Tolvane - replay, paused";
 constexpr auto kHangLimit = 60s;  // only a real hang reaches this
 
 bool SamePixels(const Picture& a, const Picture& b) { return AsFrame(a).rgb == AsFrame(b).rgb; }
@@ -132,7 +135,8 @@ int FrameOf(const fs::path& file, const std::string& what) {
 // One ball dropped from the top, replayed: Space holds the frame on screen,
 // the right arrow then moves the ball on by exactly one frame of its path,
 // and F plays on to the end, whose frame stays: the ball where the recorded
-// game's last frame had it, the pointer and the count, and nothing else.
+// game's last frame had it, the pointer and the count, and nothing else. The
+// title says it is a replay, and when it is paused.
 TEST_F(EndToEndReplay, SpacePausesRightArrowStepsOneFrameAndFPlaysOn) {
   const fs::path file = dir_.path() / "drop.tolvane";
   const Point drop{400, 20}, aside{700, 40};
@@ -162,9 +166,9 @@ TEST_F(EndToEndReplay, SpacePausesRightArrowStepsOneFrameAndFPlaysOn) {
   ParkPointer();
   program_ = Start(kRoot, {}, {"--replay", file.string()});
   ASSERT_TRUE(xsession::WaitUntil(
-      [&] { return (window_ = xsession::FindWindow(display_, kTitle).value_or(0)) != 0 || !program_->Running(); },
+      [&] { return (window_ = xsession::FindWindow(display_, kReplayTitle).value_or(0)) != 0 || !program_->Running(); },
       kHangLimit));
-  ASSERT_NE(window_, 0u) << "the replay ended: " << program_->Stderr();
+  ASSERT_NE(window_, 0u) << "no window titled \"" << kReplayTitle << "\": " << program_->Stderr();
   MovePointer(aside);  // keys go to the window under the pointer
   // Paused in the air, with a second or more of the recording ahead.
   ASSERT_TRUE(xsession::WaitUntil(
@@ -174,6 +178,8 @@ TEST_F(EndToEndReplay, SpacePausesRightArrowStepsOneFrameAndFPlaysOn) {
       },
       kHangLimit));
   Key("space");
+  ASSERT_TRUE(xsession::WaitUntil([&] { return xsession::FindWindow(display_, kPausedTitle).has_value(); }, kHangLimit))
+      << "the title never said the replay was paused";
   Picture paused = Shot(), shot;
   ASSERT_TRUE(xsession::WaitUntil([&] { return SamePixels(paused, shot = Shot()) || !(paused = shot, false); },
                                   kHangLimit));
@@ -194,6 +200,7 @@ TEST_F(EndToEndReplay, SpacePausesRightArrowStepsOneFrameAndFPlaysOn) {
   for (int i = 0; i < last - dropped; ++i) oneFrameOn |= path[i] == before[0] && path[i + 1] == after[0];
   EXPECT_TRUE(oneFrameOn) << "a step from " << before[0] << " to " << after[0] << " is not one frame of the path";
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(SamePixels(shot, Shot())) << "the step went on playing";
+  EXPECT_TRUE(xsession::FindWindow(display_, kPausedTitle).has_value()) << "a step ended the pause in the title";
 
   Key("f");
   ASSERT_TRUE(xsession::WaitUntil(

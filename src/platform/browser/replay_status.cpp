@@ -1,6 +1,7 @@
-// In the browser: a replay's verdict on stdout, as on the desktop (the
-// browser's console), and handed to the page as a value, which the page
-// words and shows in its status line (Module.onReplayVerdict).
+// In the browser: a replay's state and verdict handed to the page as values,
+// which the page words and shows in its controls and its status line
+// (Module.onReplayState, Module.onReplayVerdict); the verdict's line also on
+// stdout, as on the desktop (the browser's console).
 #include "platform/platform.h"
 
 #include <emscripten.h>
@@ -10,6 +11,10 @@
 namespace Platform {
 
 namespace {
+
+EM_JS(void, TellPageState, (int paused), {
+  if (Module.onReplayState) Module.onReplayState(paused ? 'paused' : 'playing');
+});
 
 EM_JS(void, TellPage, (const char* outcome, int frame, const char* line), {
   if (Module.onReplayVerdict) Module.onReplayVerdict(UTF8ToString(outcome), frame, UTF8ToString(line));
@@ -28,6 +33,8 @@ const char* Name(ReplayOutcome outcome) {
 }
 
 }  // namespace
+
+void ShowReplayState(ReplayState state) { TellPageState(state == ReplayState::kPaused ? 1 : 0); }
 
 void ShowReplayVerdict(ReplayOutcome outcome, int frame, const std::string& line) {
   std::printf("%s\n", line.c_str());

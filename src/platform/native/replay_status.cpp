@@ -1,10 +1,14 @@
-// On the desktop and on Windows: a replay's verdict on stdout and in the
-// window's title.
+// On the desktop and on Windows: a replay's state in the window's title, and
+// its verdict on stdout and in the title.
 #include "platform/platform.h"
 
 #include <cstdio>
 
 namespace Platform {
+
+void ShowReplayState(ReplayState state) {
+  SDL_WM_SetCaption(state == ReplayState::kPaused ? "Tolvane - replay, paused" : "Tolvane - replay", nullptr);
+}
 
 void ShowReplayVerdict(ReplayOutcome outcome, int frame, const std::string& line) {
   std::printf("%s\n", line.c_str());

@@ -214,6 +214,10 @@ async function openPageIn(engine, options = {}, viewport = DESKTOP, { init, path
   };
   const fingers = engine.cdp ? await cdpFingers(page, target) : touchscreenFingers(page, target);
   // Our pointer straight to canvas pixel (x, y), past the page's mapping.
+  // `Module`, emscripten's, is the page's one global (web/page/program.js
+  // makes it for tolvane.js, which adds the program's exports to it): a test
+  // that gives the program input past the page's own handling calls those
+  // exports (_web_pointer_moved, _web_button), which docs/web.md lists.
   const pointerTo = (x, y) => page.evaluate((px, py) => Module._web_pointer_moved(px, py), x, y);
   const state = () => page.evaluate(() => ({
     state: document.body.dataset.state,
@@ -731,6 +735,25 @@ function pageTests(engine) {
       };
     };
     const framesShown = (p) => p.page.evaluate(() => window.framesShown);
+    // Presses Save replay, as a person does, and reads the file it downloads
+    // (Chromium's downloads, set through CDP).
+    const savedReplay = async (p) => {
+      const downloads = await mkdtemp(join(tmpdir(), 'tolvane-page-download-'));
+      try {
+        const cdp = await p.page.createCDPSession();
+        await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+        await p.page.click('#save');
+        let saved = [];
+        for (let waited = 0; saved.length === 0 && waited < 60000; waited += 200) {
+          await sleep(200);
+          saved = (await readdir(downloads)).filter((name) => name.endsWith('.tolvane'));
+        }
+        assert.equal(saved.length, 1, 'Save replay downloaded one .tolvane file');
+        return await readFile(join(downloads, saved[0]), 'utf8');
+      } finally {
+        await rm(downloads, { recursive: true, force: true });
+      }
+    };
 
     let long;     // the desktop's committed recording: 10,000 frames, a few hundred balls
     let short;    // its first 1,200 frames, ended there
@@ -762,10 +785,7 @@ function pageTests(engine) {
     test('a game played in the page, clicks, a right click and a few balls, saved with Save replay, verifies on ' +
          'the desktop', async () => {
       const p = await openPage();
-      const downloads = await mkdtemp(join(tmpdir(), 'tolvane-page-download-'));
       try {
-        const cdp = await p.page.createCDPSession();
-        await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
         for (const [x, y] of [[100, 80], [100, 80], [799, 0], [0, 599], [400, 300]]) {
           await p.mouse.click(x, y);
           await sleep(120);
@@ -777,14 +797,7 @@ function pageTests(engine) {
           await sleep(90);
         }
         await sleep(1500);
-        await p.page.click('#save');
-        let saved = [];
-        for (let waited = 0; saved.length === 0 && waited < 60000; waited += 200) {
-          await sleep(200);
-          saved = (await readdir(downloads)).filter((name) => name.endsWith('.tolvane'));
-        }
-        assert.equal(saved.length, 1, 'Save replay downloaded one .tolvane file');
-        const text = await readFile(join(downloads, saved[0]), 'utf8');
+        const text = await savedReplay(p);
         assert.match(text, /^tolvane-replay 1\n/);
         assert.equal(text.match(/ left\n/g).length, 17, text);
         assert.equal(text.match(/ right\n/g).length, 1, text);
@@ -795,7 +808,6 @@ function pageTests(engine) {
         assert.equal((await p.state()).state, 'running', 'the game goes on after it is saved');
       } finally {
         await p.close();
-        await rm(downloads, { recursive: true, force: true });
       }
     });
 
@@ -825,7 +837,7 @@ function pageTests(engine) {
         const shown = await framesShown(p);
         await p.page.waitForFunction((before) => window.framesShown > before + 2, { timeout: 60000 }, shown);
         assert.equal(await p.page.evaluate(() => document.getElementById('save').disabled), false);
-        const text = await p.page.evaluate(() => recordingText());
+        const text = await savedReplay(p);
         const frame = Number(/after frame (\d+)/.exec(status)[1]);
         assert.match(text, new RegExp(`\n${frame} check 19980 [0-9a-f]{16}\n${frame} end\n$`));
         const verified = await verifyOnDesktop('page.tolvane', text);
@@ -1012,16 +1024,16 @@ function pageTests(engine) {
     }, 1);
     let largest;      // the reader's Replay::kLargestFile, in bytes
     let longestLink;  // the page's LONGEST_LINK
-    let page;         // web/index.html
+    let page;         // web/page/replays.js, which reads the page's replays
     before(async () => {
       const header = await readFile(join(repo, 'src/replay/replay_file.h'), 'utf8');
       largest = product(/constexpr long kLargestFile = ([^;]+);/.exec(header)[1]);
-      page = await readFile(join(repo, 'web/index.html'), 'utf8');
-      longestLink = product(/const LONGEST_LINK = ([^;]+);/.exec(page)[1]);
+      page = await readFile(join(repo, 'web/page/replays.js'), 'utf8');
+      longestLink = product(/export const LONGEST_LINK = ([^;]+);/.exec(page)[1]);
     });
 
     test('the page\'s largest recording is the reader\'s, Replay::kLargestFile', () => {
-      assert.equal(product(/const LARGEST_RECORDING = ([^;]+);/.exec(page)[1]), largest);
+      assert.equal(product(/export const LARGEST_RECORDING = ([^;]+);/.exec(page)[1]), largest);
     });
 
     // Asks `page` every 250 ms whether it answers, from before it loads until

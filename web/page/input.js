@@ -1,12 +1,11 @@
-// The page's input for the game: mouse, touch and keys on the canvas, and the
-// Clear and End buttons, turned into canvas pixels and SDL buttons and handed
-// to the program (src/platform/browser/input.cpp), which puts them in SDL's event queue.
-// While a replay plays, only its keys and buttons reach the program, as with
-// `tolvane --replay`. Also the Save replay and Copy link buttons, and
-// recordings dropped on the page.
-// Uses `canvas`, `buttons`, `running`, `replay`, `Module` and the replay
-// functions of index.html.
-'use strict';
+// The page's input for the game: mouse, touch and keys on the canvas, and
+// the buttons that stand in for them (Clear, End, and a replay's Pause, Step
+// and To the end), turned into canvas pixels and SDL's buttons and keys and
+// handed to the program (src/platform/browser/input.cpp), which puts them in
+// SDL's event queue. While a replay plays, only its keys and buttons reach
+// the program, as with `tolvane --replay`.
+import { buttonChanged, keyChanged, pointerMoved, quit, replay, running } from './program.js';
+import { replayPressed } from './replay-controls.js';
 
 // SDL's numbers for what the page sends.
 const SDL_BUTTON_LEFT = 1;
@@ -16,6 +15,8 @@ const SDLK_ESCAPE = 27;
 const SDLK_SPACE = 32;
 const SDLK_F = 102;
 const SDLK_RIGHT = 275;
+
+const canvas = document.getElementById('canvas');
 
 // The canvas pixel under a point of the page, at whatever size the canvas is
 // shown: each canvas pixel covers width / canvas.width CSS pixels, so a
@@ -34,12 +35,12 @@ function canvasPoint(clientX, clientY) {
 
 function moveTo(clientX, clientY) {
   const { x, y } = canvasPoint(clientX, clientY);
-  Module._web_pointer_moved(x, y);
+  pointerMoved(x, y);
 }
 
 function click(button) {
-  Module._web_button(button, 1);
-  Module._web_button(button, 0);
+  buttonChanged(button, 1);
+  buttonChanged(button, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -71,7 +72,7 @@ function onMouse(event) {
     try { canvas.setPointerCapture(event.pointerId); } catch { /* nothing to capture */ }
   }
   for (const [mask, button] of MOUSE_BUTTONS) {
-    if ((now & mask) !== (held & mask)) Module._web_button(button, now & mask ? 1 : 0);
+    if ((now & mask) !== (held & mask)) buttonChanged(button, now & mask ? 1 : 0);
   }
   held = now;
 }
@@ -85,7 +86,7 @@ function onMouse(event) {
 // ignore it).
 // ---------------------------------------------------------------------------
 const touches = new Set();
-let gesture = null;  // { fingers: the most down at once, last: where the first finger is }
+let gesture = null;  // { fingers: the most down at once, first: the first finger's pointerId }
 
 function onTouch(event) {
   if (!running || event.pointerType !== 'touch') return;
@@ -111,154 +112,54 @@ function onTouch(event) {
   }
 }
 
-for (const type of ['pointermove', 'pointerdown', 'pointerup', 'pointercancel']) {
-  canvas.addEventListener(type, (event) => (event.pointerType === 'touch' ? onTouch(event) : onMouse(event)));
-}
-for (const type of ['touchstart', 'touchmove', 'touchend']) {
-  canvas.addEventListener(type, (event) => event.preventDefault(), { passive: false });
-}
-canvas.addEventListener('contextmenu', (event) => event.preventDefault());
-
 // ---------------------------------------------------------------------------
 // Keys, while the canvas has the focus: Escape ends the game; during a
 // replay, Space pauses and resumes, the right arrow steps a frame while
 // paused and F plays on unpaced, as in `tolvane --replay`.
 // ---------------------------------------------------------------------------
-const REPLAY_KEYS = { ' ': SDLK_SPACE, ArrowRight: SDLK_RIGHT, f: SDLK_F, F: SDLK_F };
-
-// What a replay key does to the page's buttons: the program keeps the same
-// account (src/replay/player.cpp).
-function replayKeyPressed(sym) {
-  if (replayState === 'ended') return;
-  if (sym === SDLK_SPACE) setReplayState(replayState === 'paused' ? 'playing' : 'paused');
-  if (sym === SDLK_F) setReplayState('playing');
-}
+// A replay's keys, by what each does (replay-controls.js), and their SDL keys.
+const REPLAY_KEYS = { ' ': 'pause', ArrowRight: 'step', f: 'fast', F: 'fast' };
+const REPLAY_SYMS = { pause: SDLK_SPACE, step: SDLK_RIGHT, fast: SDLK_F };
 
 function onKey(event) {
-  const sym = event.key === 'Escape' ? SDLK_ESCAPE : replay ? REPLAY_KEYS[event.key] : undefined;
+  const what = replay && event.key !== 'Escape' ? REPLAY_KEYS[event.key] : undefined;
+  const sym = event.key === 'Escape' ? SDLK_ESCAPE : REPLAY_SYMS[what];
   if (!running || sym === undefined) return;
   event.preventDefault();
   const pressed = event.type === 'keydown';
-  if (pressed && !event.repeat) replayKeyPressed(sym);
-  Module._web_key(sym, pressed ? 1 : 0);
-}
-canvas.addEventListener('keydown', onKey);
-canvas.addEventListener('keyup', onKey);
-
-function pressKey(sym) {
-  replayKeyPressed(sym);
-  Module._web_key(sym, 1);
-  Module._web_key(sym, 0);
+  if (pressed && !event.repeat && what) replayPressed(what);
+  keyChanged(sym, pressed ? 1 : 0);
 }
 
-// ---------------------------------------------------------------------------
-// The buttons, for a screen without a keyboard or a right button.
-// ---------------------------------------------------------------------------
-document.getElementById('clear').addEventListener('click', () => {
-  if (running && !replay) click(SDL_BUTTON_RIGHT);
-});
-document.getElementById('end').addEventListener('click', () => {
-  if (running) Module._web_quit();
-});
-document.getElementById('pause').addEventListener('click', () => {
-  if (running && replay) pressKey(SDLK_SPACE);
-});
-document.getElementById('step').addEventListener('click', () => {
-  if (running && replay) pressKey(SDLK_RIGHT);
-});
-document.getElementById('fast').addEventListener('click', () => {
-  if (running && replay) pressKey(SDLK_F);
-});
-
-// ---------------------------------------------------------------------------
-// Save replay and Copy link.
-// ---------------------------------------------------------------------------
-// A file name for the game saved now, by the local time.
-function savedName() {
-  const t = new Date();
-  const two = (n) => String(n).padStart(2, '0');
-  return `tolvane-${t.getFullYear()}${two(t.getMonth() + 1)}${two(t.getDate())}-` +
-         `${two(t.getHours())}${two(t.getMinutes())}${two(t.getSeconds())}.tolvane`;
+// A replay's button pressed: its key pressed and released.
+function pressReplayKey(what) {
+  replayPressed(what);
+  keyChanged(REPLAY_SYMS[what], 1);
+  keyChanged(REPLAY_SYMS[what], 0);
 }
 
-document.getElementById('save').addEventListener('click', () => {
-  const text = recordingText();
-  const url = URL.createObjectURL(new Blob([text], { type: 'application/octet-stream' }));
-  const a = document.createElement('a');
-  a.href = url;
-  a.download = replay ? replay.name : savedName();
-  document.body.appendChild(a);
-  a.click();
-  a.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 60000);
-});
+// Listens to the canvas and to the buttons, for a screen without a keyboard
+// or a right button.
+export function takeInput() {
+  for (const type of ['pointermove', 'pointerdown', 'pointerup', 'pointercancel']) {
+    canvas.addEventListener(type, (event) => (event.pointerType === 'touch' ? onTouch(event) : onMouse(event)));
+  }
+  for (const type of ['touchstart', 'touchmove', 'touchend']) {
+    canvas.addEventListener(type, (event) => event.preventDefault(), { passive: false });
+  }
+  canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+  canvas.addEventListener('keydown', onKey);
+  canvas.addEventListener('keyup', onKey);
 
-// A link to this page (without its query) that plays `text`.
-async function linkTo(text) {
-  const data = toBase64Url(await pipe(new TextEncoder().encode(text), new CompressionStream('deflate-raw')));
-  return location.origin + location.pathname + LINK_MARK + data;
+  document.getElementById('clear').addEventListener('click', () => {
+    if (running && !replay) click(SDL_BUTTON_RIGHT);
+  });
+  document.getElementById('end').addEventListener('click', () => {
+    if (running) quit();
+  });
+  for (const what of ['pause', 'step', 'fast']) {
+    document.getElementById(what).addEventListener('click', () => {
+      if (running && replay) pressReplayKey(what);
+    });
+  }
 }
-
-document.getElementById('link').addEventListener('click', async () => {
-  // Taken at once: the game goes on while the link is made.
-  const text = recordingText();
-  const field = document.getElementById('shared-link');
-  let link;
-  try {
-    link = await linkTo(text);
-  } catch {
-    // No CompressionStream, or one without raw deflate.
-    field.hidden = true;
-    statusLine.textContent = `This browser cannot make replay links: they need ${LINK_BROWSERS}. ` +
-                             'Save replay makes a file that plays anywhere.';
-    return;
-  }
-  if (link.length > LONGEST_LINK) {
-    field.hidden = true;
-    statusLine.textContent = `This game is too long for a link (${link.length} characters, over ` +
-                             `${LONGEST_LINK}): save the replay as a file instead.`;
-    return;
-  }
-  field.value = link;
-  field.hidden = false;
-  let copied = false;
-  try {
-    await navigator.clipboard.writeText(link);
-    copied = true;
-  } catch { /* no clipboard here: the link is in view to copy by hand */ }
-  statusLine.textContent = copied ? `A link that plays this game is copied (${link.length} characters).`
-                                  : `Copy this link to share the game (${link.length} characters):`;
-});
-
-// ---------------------------------------------------------------------------
-// A recording dropped on the page: the page loads afresh and plays it, as
-// a game's state cannot be undone in place. A link's replay that the
-// fragment changes to is played the same way.
-// ---------------------------------------------------------------------------
-document.addEventListener('dragover', (event) => {
-  if (!event.dataTransfer || ![...event.dataTransfer.types].includes('Files')) return;
-  event.preventDefault();
-  event.dataTransfer.dropEffect = 'copy';
-});
-document.addEventListener('drop', async (event) => {
-  const file = event.dataTransfer && event.dataTransfer.files[0];
-  if (!file) return;
-  event.preventDefault();
-  // Refused by its size before any of it is read: a file dropped by mistake
-  // may be gigabytes.
-  if (file.size > LARGEST_RECORDING) {
-    show('failed', `Not playing the dropped file "${file.name}": it is ${megabytes(file.size)}, larger than any ` +
-                   `recording (${LARGEST_SAID}).`);
-    return;
-  }
-  try {
-    sessionStorage.setItem(DROPPED, JSON.stringify({ name: replayName(file.name), text: await file.text() }));
-  } catch (error) {
-    show('failed', `Cannot play ${file.name} here: the page cannot keep it while it loads again (${error.message}).`);
-    return;
-  }
-  location.replace(location.origin + location.pathname);
-});
-window.addEventListener('hashchange', () => {
-  if (location.hash.startsWith(LINK_MARK)) location.reload();
-});

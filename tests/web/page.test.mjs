@@ -71,6 +71,19 @@ async function canvasPixels(page) {
   return picture(await page.evaluate(readCanvas));
 }
 
+// Run in the page before its scripts: notes the time of every frame the
+// program puts on the canvas, in window.framesShown.
+function countFrames() {
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  window.framesShown = [];
+  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    window.framesShown.push(performance.now());
+    return put.apply(this, args);
+  };
+}
+// How many frames the page has shown, where countFrames ran in it.
+const framesShown = (p) => p.page.evaluate(() => window.framesShown.length);
+
 // ---------------------------------------------------------------------------
 // The page
 // ---------------------------------------------------------------------------
@@ -156,7 +169,7 @@ function touchscreenFingers(page, target) {
 
 // Opens the page from a fresh server in a viewport of `engine`'s browser and
 // waits until it runs or has failed. `init`, when given, runs in the page
-// before any of its scripts.
+// before any of its scripts: a function, or a list of them run in turn.
 // `path`, when given, is opened in place of the page itself (a query, a
 // fragment). `beforeGoto`, when given, is called with the page before it
 // loads; with `loaded` false, the page is returned as soon as it has loaded,
@@ -167,7 +180,7 @@ async function openPageIn(engine, options = {}, viewport = DESKTOP, { init, path
   const log = [];
   try {
     await page.setViewport(viewport);
-    if (init) await page.evaluateOnNewDocument(init);
+    for (const script of [init || []].flat()) await page.evaluateOnNewDocument(script);
     page.on('console', (message) => log.push(message.text()));
     page.on('pageerror', (error) => log.push(String(error)));
     if (beforeGoto) await beforeGoto(page);
@@ -625,15 +638,9 @@ function pageTests(engine) {
   });
 
   describe('WebHidden', () => {
-    // Counts the frames the program puts on the canvas, and notes when the
-    // page went away (awaySince) and came back (backAt).
-    const countFrames = () => {
-      const put = CanvasRenderingContext2D.prototype.putImageData;
-      window.framesShown = [];
-      CanvasRenderingContext2D.prototype.putImageData = function (...args) {
-        window.framesShown.push(performance.now());
-        return put.apply(this, args);
-      };
+    // Notes when the page is frozen (awaySince) and resumed (backAt), for
+    // the frames that countFrames notes.
+    const noteFreezes = () => {
       document.addEventListener('freeze', () => { window.awaySince = performance.now(); });
       document.addEventListener('resume', () => { window.backAt = performance.now(); });
     };
@@ -663,7 +670,7 @@ function pageTests(engine) {
     for (const { name, needsCdp, away, back } of ways) {
       test(`a page ${name} for 4 s runs no frames meanwhile and comes back at its pace, not in a burst`,
            { skip: !engine.cdp && needsCdp && `not in ${engine.name}: ${needsCdp}` }, async () => {
-        const p = await openPage({}, DESKTOP, { init: countFrames });
+        const p = await openPage({}, DESKTOP, { init: [countFrames, noteFreezes] });
         try {
           if (needsCdp) p.cdp = await p.page.createCDPSession();
           await sleep(1000);
@@ -725,16 +732,6 @@ function pageTests(engine) {
   };
 
   describe('WebReplays', { skip: chromiumOnly }, () => {
-    // Counts the frames the program puts on the canvas.
-    const countFrames = () => {
-      const put = CanvasRenderingContext2D.prototype.putImageData;
-      window.framesShown = 0;
-      CanvasRenderingContext2D.prototype.putImageData = function (...args) {
-        ++window.framesShown;
-        return put.apply(this, args);
-      };
-    };
-    const framesShown = (p) => p.page.evaluate(() => window.framesShown);
     // Presses Save replay, as a person does, and reads the file it downloads
     // (Chromium's downloads, set through CDP).
     const savedReplay = async (p) => {
@@ -815,27 +812,27 @@ function pageTests(engine) {
          'and what it saves up to there verifies on the desktop', async () => {
       const p = await openPage({}, DESKTOP, { init: countFrames });
       try {
-        await p.page.waitForFunction(() => document.body.dataset.state === 'running' && window.framesShown > 0,
+        await p.page.waitForFunction(() => document.body.dataset.state === 'running' && window.framesShown.length > 0,
                                      { timeout: 60000 });
         // 60 clicks a frame at one point of the top row, a new point each
         // frame: 121 events, within SDL's queue of 128. 334 frames make
         // 20,040 balls, 40 past the limit.
         await p.page.evaluate(async () => {
           for (let turn = 0; turn < 334; ++turn) {
-            const shown = window.framesShown;
+            const shown = window.framesShown.length;
             Module._web_pointer_moved((turn * 37) % 780, 10);
             for (let i = 0; i < 60; ++i) {
               Module._web_button(1, 1);
               Module._web_button(1, 0);
             }
-            while (window.framesShown === shown) await new Promise((done) => setTimeout(done, 1));
+            while (window.framesShown.length === shown) await new Promise((done) => setTimeout(done, 1));
           }
         });
         const { state, status } = await p.state();
         assert.equal(state, 'running', status);
         assert.match(status, /^The recording ends after frame (\d+), as a left click in frame \d+ would make more than 20000 balls at once, more than a recording holds; the game plays on unrecorded\.$/);
         const shown = await framesShown(p);
-        await p.page.waitForFunction((before) => window.framesShown > before + 2, { timeout: 60000 }, shown);
+        await p.page.waitForFunction((before) => window.framesShown.length > before + 2, { timeout: 60000 }, shown);
         assert.equal(await p.page.evaluate(() => document.getElementById('save').disabled), false);
         const text = await savedReplay(p);
         const frame = Number(/after frame (\d+)/.exec(status)[1]);
@@ -956,7 +953,7 @@ function pageTests(engine) {
         const p = await openPage({ replace: { 'short.tolvane': short } }, way.viewport || DESKTOP,
                                  { path: '?replay=short.tolvane', init: countFrames });
         try {
-          await p.page.waitForFunction(() => window.framesShown > 30, { timeout: 60000 });
+          await p.page.waitForFunction(() => window.framesShown.length > 30, { timeout: 60000 });
           // Clicks and a right click of the real pointer, which would change
           // every checkpoint after them if they reached the game.
           await p.mouse.click(400, 100);

@@ -5,7 +5,6 @@
 // SDL's event queue. While a replay plays, only its keys and buttons reach
 // the program, as with `tolvane --replay`.
 import { buttonChanged, keyChanged, pointerMoved, quit, replay, running } from './program.js';
-import { replayPressed } from './replay-controls.js';
 
 // SDL's numbers for what the page sends.
 const SDL_BUTTON_LEFT = 1;
@@ -117,7 +116,7 @@ function onTouch(event) {
 // replay, Space pauses and resumes, the right arrow steps a frame while
 // paused and F plays on unpaced, as in `tolvane --replay`.
 // ---------------------------------------------------------------------------
-// A replay's keys, by what each does (replay-controls.js), and their SDL keys.
+// A replay's keys, by what each does, and their SDL keys.
 const REPLAY_KEYS = { ' ': 'pause', ArrowRight: 'step', f: 'fast', F: 'fast' };
 const REPLAY_SYMS = { pause: SDLK_SPACE, step: SDLK_RIGHT, fast: SDLK_F };
 
@@ -127,13 +126,12 @@ function onKey(event) {
   if (!running || sym === undefined) return;
   event.preventDefault();
   const pressed = event.type === 'keydown';
-  if (pressed && !event.repeat && what) replayPressed(what);
   keyChanged(sym, pressed ? 1 : 0);
 }
 
-// A replay's button pressed: its key pressed and released.
+// A replay's button pressed: its key pressed and released. The program
+// keeps the replay's state and tells the page (replay-controls.js).
 function pressReplayKey(what) {
-  replayPressed(what);
   keyChanged(REPLAY_SYMS[what], 1);
   keyChanged(REPLAY_SYMS[what], 0);
 }

@@ -4,7 +4,7 @@
 // the page's controls and status line show it, and its end. docs/web.md
 // lists what passes between the program and the page, both ways.
 import { keepOfflineSoon } from './offline.js';
-import { beginReplay, replayBegun, replayEnded, replayOutput } from './replay-controls.js';
+import { beginReplay, replayBegun, replayEnded, replayStateChanged, replayVerdict } from './replay-controls.js';
 import { pageState, say, show } from './status.js';
 
 // What the program reads, at the paths it opens them by.
@@ -55,10 +55,7 @@ export function fail(reason) {
 // (`_web_key` and the rest), so this is the one global of the page.
 const Module = {
   canvas: canvas,
-  print: (text) => {
-    console.log(text);
-    if (replay) replayOutput(text);
-  },
+  print: (text) => console.log(text),
   printErr: (text) => {
     console.error(text);
     errors.push(text);
@@ -74,6 +71,10 @@ const Module = {
       }
     }
   },
+  // A replay's state and verdict, as the program says them
+  // (src/platform/browser/replay_status.cpp).
+  onReplayState: (state) => replayStateChanged(state),
+  onReplayVerdict: (outcome, frame, line) => replayVerdict(outcome, frame, line),
   preRun: [],
   onRuntimeInitialized: () => {
     running = true;

@@ -1,8 +1,9 @@
 // A replay's controls as the page shows them: whether it plays, is paused
 // or has ended (body's data-replay, which shows its buttons), the Pause
 // button's label, Step only while paused, the replay's line of help, and
-// its verdict in the status line. The presses of its keys and buttons reach
-// the program through input.js.
+// its verdict in the status line, each as the program says (Module's
+// onReplayState and onReplayVerdict). The presses of its keys and buttons
+// reach the program through input.js.
 import { show } from './status.js';
 
 // Where the replay is: 'playing', 'paused' or 'ended'; null until one plays.
@@ -31,20 +32,19 @@ export const replayBegun = () => state !== null;
 // True once its verdict has been said.
 export const replayEnded = () => state === 'ended';
 
-// What a press of Pause (Space), Step (the right arrow) or To the end (F)
-// does to the page's buttons, `what` being 'pause', 'step' or 'fast'. The
-// program keeps the same account (src/replay/player.cpp).
-export function replayPressed(what) {
-  if (state === 'ended') return;
-  if (what === 'pause') setState(state === 'paused' ? 'playing' : 'paused');
-  if (what === 'fast') setState('playing');
+// The program's word on the replay (src/platform/browser/replay_status.cpp):
+// it keeps the replay's state, since Space, Step and F reach it as keys, and
+// says where it is, 'playing' or 'paused', whenever that changes.
+export function replayStateChanged(next) {
+  if (state !== 'ended') setState(next);
 }
 
-// A line of the program's standard output while a replay plays. Its
-// verdict comes there, as on the desktop: that every checkpoint matched, or
-// which first differed; either ends the replay.
-export function replayOutput(text) {
-  if (state === 'ended' || !text.startsWith('tolvane: ')) return;
+// The program's verdict, once the replay's last frame is on show: its
+// outcome ('matched', 'cut-short' or 'diverged', a checkpoint differing
+// after frame `frame`) and the line that says it in full. Either ends the
+// replay.
+export function replayVerdict(outcome, frame, line) {
+  if (state === 'ended') return;
   setState('ended');
-  show('replayed', text, / differs: /.test(text));
+  show('replayed', line, outcome === 'diverged');
 }

@@ -1,10 +1,10 @@
 // In the browser: the page's pointer, touch and key input, fed into SDL's event queue.
 //
-// The page (web/index.html) turns its events into canvas pixels and SDL's
+// The page (web/page/input.js) turns its events into canvas pixels and SDL's
 // buttons and calls these functions. They hand them to SDL through the same
 // calls SDL's own video drivers make for a window's input, so SDL keeps its
-// pointer state and its queue as on the desktop, and the game takes the
-// events from SDL_PollEvent as ever.
+// pointer state and its queue as on the desktop, and the game takes its
+// inputs from that queue as ever (src/input/event_queue.cpp).
 #include <SDL.h>
 #include <emscripten.h>
 

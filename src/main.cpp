@@ -50,6 +50,55 @@ void StartSound() {
   if (started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+// The recording the request names: read and checked, for --verify and
+// --replay, or created, for --record. Says the one line and returns false
+// when the file cannot be used.
+bool OpenRecording(const CommandLine::Request& request, std::optional<Replay::Recording>& recording,
+                   std::unique_ptr<Replay::Recorder>& recorder) {
+  if (request.mode == CommandLine::Mode::kVerify || request.mode == CommandLine::Mode::kReplay) {
+    Replay::ReadError error;
+    recording = Replay::Read(request.file, error);
+    if (!recording) {
+      Platform::ShowFatalMessage(Replay::Describe(request.file, error));
+      return false;
+    }
+  }
+  if (request.mode == CommandLine::Mode::kRecord) {
+    std::FILE* file = Platform::CreateNewFile(request.file);
+    if (file == nullptr) {
+      Platform::ShowFatalMessage("tolvane: cannot record to " + request.file + ": " +
+                                 (errno == EEXIST ? std::string("it already exists, and a recording never writes over a file")
+                                                  : std::string(std::strerror(errno))));
+      return false;
+    }
+    recorder = std::make_unique<Replay::Recorder>(file, request.file, Platform::FullPath(request.file));
+  }
+  return true;
+}
+
+// The main loop for what was asked: a recording checked or played back, or
+// a game, recorded or not. Returns the exit status.
+int Play(const CommandLine::Request& request, const std::optional<Replay::Recording>& recording,
+         Replay::Recorder* recorder, Mouse* cursor) {
+  if (recording) {
+    return request.mode == CommandLine::Mode::kVerify ? Replay::Verify(*recording, request.file, cursor)
+                                                      : Replay::PlayBack(*recording, request.file, cursor);
+  }
+  QueuedInputs queue;
+  if (recorder == nullptr) {
+    MainLoop(queue, cursor);
+    return 0;
+  }
+  // Where the platform lets a person take the game so far while it runs.
+  Platform::OfferRecording([recorder] { return recorder->SoFar(); });
+  MainLoop(queue, cursor, ProgramBallWork(), recorder);
+  Platform::OfferRecording(nullptr);
+  const std::string failure = recorder->Finish();
+  if (failure.empty()) return 0;
+  Platform::ShowFatalMessage(failure);
+  return 1;
+}
+
 }  // namespace
 
 extern "C" int SDL_main(int argc, char** args) {
@@ -68,25 +117,8 @@ extern "C" int SDL_main(int argc, char** args) {
   // A recording to play is read and checked whole, and a recording to make
   // is created, before SDL starts: a bad file opens no window.
   std::optional<Replay::Recording> recording;
-  if (request.mode == CommandLine::Mode::kVerify || request.mode == CommandLine::Mode::kReplay) {
-    Replay::ReadError error;
-    recording = Replay::Read(request.file, error);
-    if (!recording) {
-      Platform::ShowFatalMessage(Replay::Describe(request.file, error));
-      return 1;
-    }
-  }
   std::unique_ptr<Replay::Recorder> recorder;
-  if (request.mode == CommandLine::Mode::kRecord) {
-    std::FILE* file = Platform::CreateNewFile(request.file);
-    if (file == nullptr) {
-      Platform::ShowFatalMessage("tolvane: cannot record to " + request.file + ": " +
-                                 (errno == EEXIST ? std::string("it already exists, and a recording never writes over a file")
-                                                  : std::string(std::strerror(errno))));
-      return 1;
-    }
-    recorder = std::make_unique<Replay::Recorder>(file, request.file, Platform::FullPath(request.file));
-  }
+  if (!OpenRecording(request, recording, recorder)) return 1;
   // A start that fails from here on leaves no recording behind, so that the
   // next --record to the same name finds it free.
   const auto failStart = [&recorder](const std::string& message) {
@@ -143,28 +175,10 @@ extern "C" int SDL_main(int argc, char** args) {
     delete cursor;
     return failStart(error.what());
   }
-  int status = 0;
-
   //--------------------------------------------------------------------------
   // Main game loop
   //--------------------------------------------------------------------------
-  if (recording) {
-    status = verifying ? Replay::Verify(*recording, request.file, cursor)
-                       : Replay::PlayBack(*recording, request.file, cursor);
-  } else {
-    QueuedInputs queue;
-    // Where the platform lets a person take the game so far while it runs.
-    if (recorder) Platform::OfferRecording([&recorder] { return recorder->SoFar(); });
-    MainLoop(queue, cursor, ProgramBallWork(), recorder.get());
-    if (recorder) {
-      Platform::OfferRecording(nullptr);
-      const std::string failure = recorder->Finish();
-      if (!failure.empty()) {
-        Platform::ShowFatalMessage(failure);
-        status = 1;
-      }
-    }
-  }
+  const int status = Play(request, recording, recorder.get(), cursor);
 
   //--------------------------------------------------------------------------
   // De-Initialization

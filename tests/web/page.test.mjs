@@ -5,7 +5,9 @@
 // play with the network gone, and its move to a newer build. The same tests
 // run in each engine, one browser per engine; a case that needs what only
 // Chromium's automation has, or that holds only the page's own logic, is
-// skipped in the others, with the reason.
+// skipped in the others, with the reason. The scenarios WebKit runs too
+// (the frames against the desktop's, the buttons, Escape, the errors, the
+// chorded buttons) are scenarios.mjs's, run here through puppeteer.
 //
 // Environment: TOLVANE_WEB_BUILD (the emcmake tree, default build-web),
 // TOLVANE_NATIVE_FRAMES (the directory where native-frame.sh writes the
@@ -29,8 +31,8 @@ import zlib, { gzipSync } from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
 import * as frames from './frames.mjs';
-import { DROPS, EDGE_POINTER, H, W, countMark, desktopFrame, dropAll, frameLike, picture, readCanvas, settle, sleep }
-  from './frames.mjs';
+import { H, W, countMark, desktopFrame, frameLike, picture, readCanvas, settle, sleep } from './frames.mjs';
+import { NEEDS, scenarios } from './scenarios.mjs';
 import { serve } from './server.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -250,6 +252,35 @@ function pageTests(engine) {
     frames.assertSameFrame(failures, `${engine.name}-${label}`, frame, expected);
   const stillFrame = frames.stillFrame;
 
+  // The scenarios of `group` every engine runs (scenarios.mjs), each in a
+  // page of its own through puppeteer.
+  const shared = (group) => {
+    for (const { name, needs, served, run } of scenarios.filter((s) => s.group === group)) {
+      assert.deepEqual(needs.filter((need) => !(need in NEEDS)), [], `${name}: needs what is not known`);
+      test(name, async () => {
+        const p = await openPage(served);
+        try {
+          await run({
+            move: p.mouse.move,
+            click: (x, y, button = 'left') => p.mouse.click(x, y, button),
+            down: (button) => p.page.mouse.down({ button }),
+            up: (button) => p.page.mouse.up({ button }),
+            key: (name) => p.page.keyboard.press(name),
+            press: (selector) => p.page.click(selector),
+            aim: p.aim,
+            canvas: () => canvasPixels(p.page),
+            state: p.state,
+            evaluate: (fn, ...args) => p.page.evaluate(fn, ...args),
+            sameFrame: assertSameFrame,
+            log: p.log,
+          });
+        } finally {
+          await p.close();
+        }
+      });
+    }
+  };
+
   describe('WasmDeterminism', () => {
     test('the scripted scene gives the desktop golden hash in WebAssembly', async () => {
       const source = await readFile(join(repo, 'shared/scene_hash.h'), 'utf8');
@@ -273,59 +304,7 @@ function pageTests(engine) {
     });
   });
 
-  describe('WebFrames', () => {
-    test('the start frame is the desktop\'s, byte for byte: background, our pointer, the count 0', async () => {
-      const p = await openPage();
-      try {
-        assert.deepEqual(await p.state(), { state: 'running', status: '' }, p.log.join('\n'));
-        const facts = await p.page.evaluate(() => {
-          const c = document.getElementById('canvas');
-          return {
-            title: document.title,
-            help: document.getElementById('help').textContent,
-            size: [c.width, c.height, c.clientWidth, c.clientHeight],
-            cursor: getComputedStyle(c).cursor,
-            focused: document.activeElement === c,
-          };
-        });
-        assert.equal(facts.title, 'Tolvane');
-        assert.match(facts.help, /Left click or tap drops a ball.*right click or a two-finger tap clears.*Escape ends/);
-        assert.deepEqual(facts.size, [W, H, W, H], 'an 800x600 canvas shown at 800x600 CSS pixels');
-        assert.equal(facts.cursor, 'none');
-        assert.ok(facts.focused, 'the canvas has the keyboard focus');
-
-        await p.mouse.move(200, 250);
-        await settle();
-        await assertSameFrame('start', await canvasPixels(p.page), await desktopFrame('start'));
-      } finally {
-        await p.close();
-      }
-    });
-
-    test('eleven balls dropped in one frame rest as on the desktop, byte for byte, the count 11 and the pointer ' +
-         'over a ball\'s edge; a right click clears them', async () => {
-      const p = await openPage();
-      try {
-        await p.mouse.move(200, 250);
-        await settle();
-        const empty = await canvasPixels(p.page);
-        const points = await Promise.all([...DROPS, EDGE_POINTER].map(({ x, y }) => p.aim(x, y)));
-        await p.page.evaluate(dropAll, points);
-        await settle();
-        assert.notDeepEqual(countMark(await canvasPixels(p.page)), countMark(empty), 'the count changed at once');
-
-        const expected = await desktopFrame('rest');
-        await assertSameFrame('rest', await frameLike(() => canvasPixels(p.page), expected), expected);
-
-        // The right button clears; only the pointer, moved, stays.
-        await p.mouse.click(200, 250, 'right');
-        await settle();
-        await assertSameFrame('cleared', await canvasPixels(p.page), await desktopFrame('start'));
-      } finally {
-        await p.close();
-      }
-    });
-  });
+  describe('WebFrames', () => shared('WebFrames'));
 
   describe('WebPhone', () => {
     test('on a 390x844 touch screen the canvas fits the width at 4:3, with Clear and End buttons in view', async () => {
@@ -521,48 +500,7 @@ function pageTests(engine) {
     });
   });
 
-  describe('WebPage', () => {
-    test('Escape ends the game and the page says so', async () => {
-      const p = await openPage();
-      try {
-        await p.mouse.click(300, 200);
-        await p.page.keyboard.press('Escape');
-        await p.page.waitForFunction(() => document.body.dataset.state !== 'running', { timeout: 5000 });
-        const { state, status } = await p.state();
-        assert.equal(state, 'ended', p.log.join('\n'));
-        assert.match(status, /game has ended.*Reload the page/);
-      } finally {
-        await p.close();
-      }
-    });
-
-    // A file the page cannot fetch, and a file the program itself refuses.
-    const broken = [
-      { served: { missing: ['images/ball.png'] }, says: /cannot load images\/ball\.png \(HTTP 404\)/ },
-      { served: { missing: ['Fonts/IMPACT.TTF'] }, says: /cannot load Fonts\/IMPACT\.TTF \(HTTP 404\)/ },
-      { served: { missing: ['tolvane.js'] }, says: /cannot load tolvane\.js/ },
-      { served: { missing: ['tolvane.wasm'] }, says: /could not run: .*wasm/ },
-      { served: { replace: { 'images/cursor.png': 'not an image' } },
-        says: /tolvane: cannot load images\/cursor\.png \(working directory \/\): not a PNG image/ },
-      { served: { replace: { 'Fonts/IMPACT.TTF': 'not a font' } },
-        says: /tolvane: cannot load Fonts\/IMPACT\.TTF \(working directory \/\): / },
-    ];
-    for (const { served, says } of broken) {
-      test(`shows a plain error on the page when ${JSON.stringify(served)}`, async () => {
-        const p = await openPage(served);
-        try {
-          await p.page.waitForFunction(() => document.body.dataset.state === 'failed', { timeout: 10000 })
-            .catch(() => {});
-          const { state, status } = await p.state();
-          assert.equal(state, 'failed', `${status}\n${p.log.join('\n')}`);
-          assert.match(status, says);
-          assert.match(status, /^Tolvane could not run: .*Reload the page/);
-        } finally {
-          await p.close();
-        }
-      });
-    }
-  });
+  describe('WebPage', () => shared('WebPage'));
 
   describe('WebUnsupported', () => {
     // A browser that cannot run the program, made so before the page loads.
@@ -597,45 +535,7 @@ function pageTests(engine) {
     }
   });
 
-  describe('WebInput', () => {
-    // A button pressed or released while another is held, through the engine's
-    // own mouse: its pointer events report such a change as a pointermove.
-    // After each step the frame shows the empty scene (the count 0, our
-    // pointer where it was) or a ball. SDL ignores a press of a button it
-    // thinks held, so a lost release shows up at the next press of it.
-    const chords = [
-      { name: 'left held, right pressed and released, left released',
-        steps: [['down', 'left', 'ball'], ['down', 'right', 'empty'], ['up', 'right', 'empty'],
-                ['up', 'left', 'empty'], ['click', 'left', 'ball'], ['click', 'right', 'empty']] },
-      { name: 'left held, right pressed, left released first',
-        steps: [['down', 'left', 'ball'], ['down', 'right', 'empty'], ['up', 'left', 'empty'],
-                ['up', 'right', 'empty'], ['click', 'left', 'ball'], ['click', 'right', 'empty']] },
-      { name: 'right held, left pressed, right released first',
-        steps: [['down', 'right', 'empty'], ['down', 'left', 'ball'], ['up', 'right', 'ball'],
-                ['up', 'left', 'ball'], ['click', 'right', 'empty'], ['click', 'left', 'ball']] },
-    ];
-    for (const { name, steps } of chords) {
-      test(`chorded buttons reach the game: ${name}`, async () => {
-        const p = await openPage();
-        try {
-          await p.mouse.move(300, 200);
-          await settle();
-          const empty = await canvasPixels(p.page);
-          for (const [action, button, expect] of steps) {
-            // A click where the pointer is: a press and a release.
-            for (const motion of action === 'click' ? ['down', 'up'] : [action]) await p.page.mouse[motion]({ button });
-            await settle();
-            const frame = await canvasPixels(p.page);
-            const step = `${action} ${button}`;
-            if (expect === 'empty') await assertSameFrame(`chord-${step.replace(' ', '-')}`, frame, empty);
-            else assert.notDeepEqual(countMark(frame), countMark(empty), `after ${step} a ball is there`);
-          }
-        } finally {
-          await p.close();
-        }
-      });
-    }
-  });
+  describe('WebInput', () => shared('WebInput'));
 
   describe('WebHidden', () => {
     // Notes when the page is frozen (awaySince) and resumed (backAt), for

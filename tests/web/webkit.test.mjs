@@ -1,12 +1,11 @@
 // The page in WebKit (the engine of Safari and of every browser on an
 // iPhone), through WebKitGTK's MiniBrowser and its classic WebDriver
-// (Debian's webkit2gtk-driver), which needs an X display: the start frame,
-// a click, the eleven balls at rest and a right click against the desktop
-// program's frames, byte for byte; the Clear and End buttons, Escape, and a
-// missing file. The input goes through the driver's own pointer and key
-// actions, so through WebKit's event handling, as a user's would.
-// WebKitGTK's driver sends touch actions as mouse events, so touch is not
-// tried here.
+// (Debian's webkit2gtk-driver), which needs an X display: the scenarios
+// every engine runs (scenarios.mjs: the frames against the desktop
+// program's, byte for byte; the Clear and End buttons, Escape, the errors)
+// through this driver. The input goes through the driver's own pointer and
+// key actions, so through WebKit's event handling, as a user's would.
+// What the driver cannot give (CANNOT, below) is not tried here.
 //
 // Environment: DISPLAY (an X server for the browser; web-test.sh starts a
 // private Xvfb), TOLVANE_WEB_BUILD, TOLVANE_NATIVE_FRAMES and
@@ -20,8 +19,8 @@ import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import * as frames from './frames.mjs';
-import { DROPS, EDGE_POINTER, START_POINTER, countMark, desktopFrame, dropAll, picture, readCanvas, settle, sleep }
-  from './frames.mjs';
+import { picture, readCanvas, sleep } from './frames.mjs';
+import { NEEDS, scenarios } from './scenarios.mjs';
 import { serve } from './server.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -187,80 +186,56 @@ class WebKit {
   }
 }
 
-const ESCAPE = '\uE00C';
+// The driver's key values (WebDriver's table of special keys) for the
+// keys the scenarios press.
+const KEYS = { Escape: '\uE00C' };
+// Its pointer actions' buttons.
+const BUTTONS = { left: 0, right: 2 };
+
+// What of the scenarios' input this driver cannot give, and why: the page
+// sees a right button's release as a pointermove that still holds the
+// button, then a click, so a chord's state is lost. (Touch actions come as
+// plain mouse events too; no shared scenario takes touch, the phone's being
+// page.test.mjs's, in a phone's viewport this window cannot have.)
+const CANNOT = { chords: 'WebKitGTK\'s driver loses a right button\'s release' };
 
 describe('webkit', () => {
   const webkit = new WebKit();
   before(() => webkit.start());
   after(() => webkit.stop());
 
-  // The page from a fresh server (`served` as for serve()), closed after `body`.
-  const withPage = async (served, body) => {
-    const server = await serve(site, served);
-    try {
-      await webkit.open(server.url);
-      await body();
-    } finally {
-      await server.close();
-    }
+  // The page as scenarios.mjs drives it.
+  const page = {
+    move: (x, y) => webkit.mouse([['move', x, y]]),
+    click: (x, y, button = 'left') => webkit.click(x, y, BUTTONS[button]),
+    down: (button) => webkit.mouse([['down', BUTTONS[button]]]),
+    up: (button) => webkit.mouse([['up', BUTTONS[button]]]),
+    key: (name) => webkit.key(KEYS[name]),
+    press: (selector) => webkit.press(selector),
+    aim: (x, y) => webkit.aim(x, y),
+    canvas: () => webkit.canvas(),
+    state: () => webkit.state(),
+    evaluate: (fn, ...args) => webkit.evaluate(fn, ...args),
+    sameFrame: assertSameFrame,
+    // The driver hears nothing of the page's console.
+    log: [],
   };
 
-  test('the start frame, a click, eleven balls at rest and a right click are the desktop\'s, byte for byte; ' +
-       'the Clear button clears', () => withPage({}, async () => {
-    assert.deepEqual(await webkit.state(), { state: 'running', status: '' });
-    await webkit.mouse([['move', START_POINTER.x, START_POINTER.y]]);
-    await settle();
-    const start = await desktopFrame('start');
-    await assertSameFrame('start', await webkit.canvas(), start);
-
-    // A click drops a ball; a right click where the pointer was clears it,
-    // leaving the start frame.
-    await webkit.click(300, 200);
-    await settle();
-    assert.notDeepEqual(countMark(await webkit.canvas()), countMark(start), 'a click drops a ball');
-    await webkit.click(START_POINTER.x, START_POINTER.y, 2);
-    await settle();
-    await assertSameFrame('right-click', await webkit.canvas(), start);
-
-    // The desktop's eleven drops in one frame, and the pointer left over a
-    // ball's edge.
-    await webkit.mouse([['move', EDGE_POINTER.x, EDGE_POINTER.y]]);
-    await settle();
-    const empty = await webkit.canvas();
-    const points = [];
-    for (const { x, y } of [...DROPS, EDGE_POINTER]) points.push(await webkit.aim(x, y));
-    await webkit.evaluate(dropAll, points);
-    const rest = await desktopFrame('rest');
-    await assertSameFrame('rest', await frames.frameLike(() => webkit.canvas(), rest), rest);
-
-    // The click on the button moves the mouse off the canvas, and the page's
-    // pointer with it, so it is brought back to where `empty` has it.
-    await webkit.press('#clear');
-    await webkit.mouse([['move', EDGE_POINTER.x, EDGE_POINTER.y]]);
-    await settle();
-    await assertSameFrame('clear-button', await webkit.canvas(), empty);
-  }));
-
-  const endings = [
-    { how: 'Escape', end: async () => { await webkit.click(300, 200); await webkit.key(ESCAPE); } },
-    { how: 'the End button', end: () => webkit.press('#end') },
-  ];
-  for (const { how, end } of endings) {
-    test(`${how} ends the game and the page says so`, () => withPage({}, async () => {
-      await end();
-      for (let waited = 0; (await webkit.state()).state === 'running'; waited += 100) {
-        assert.ok(waited < 60000, 'the game was still running after a minute');
-        await sleep(100);
+  for (const group of new Set(scenarios.map((s) => s.group))) {
+    describe(group, () => {
+      for (const { name, needs, served, run } of scenarios.filter((s) => s.group === group)) {
+        assert.deepEqual(needs.filter((need) => !(need in NEEDS)), [], `${name}: needs what is not known`);
+        const cannot = needs.filter((need) => need in CANNOT).map((need) => CANNOT[need]);
+        test(name, { skip: cannot.length ? cannot.join('; ') : false }, async () => {
+          const server = await serve(site, served);
+          try {
+            await webkit.open(server.url);
+            await run(page);
+          } finally {
+            await server.close();
+          }
+        });
       }
-      const { state, status } = await webkit.state();
-      assert.equal(state, 'ended');
-      assert.match(status, /game has ended.*Reload the page/);
-    }));
+    });
   }
-
-  test('a missing file is named on the page', () => withPage({ missing: ['images/ball.png'] }, async () => {
-    const { state, status } = await webkit.state();
-    assert.equal(state, 'failed', status);
-    assert.match(status, /^Tolvane could not run: cannot load images\/ball\.png \(HTTP 404\).*Reload the page/);
-  }));
 });

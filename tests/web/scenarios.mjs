@@ -133,7 +133,7 @@ scenario('WebPage', 'the Clear button clears the balls', async (page) => {
   await page.press('#clear');
   await page.move(EDGE_POINTER.x, EDGE_POINTER.y);
   await settle();
-  await page.sameFrame('clear-button', await page.canvas(), empty);
+  await page.sameFrame('clear-button-mouse', await page.canvas(), empty);
 });
 
 // Each way to end the game, and what the page says then.

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,33 +58,59 @@ bool OpenRecording(const CommandLine::Request& request, std::optional<Replay::Re
                    std::unique_ptr<Replay::Recorder>& recorder) {
   if (request.mode == CommandLine::Mode::kVerify || request.mode == CommandLine::Mode::kReplay) {
     Replay::ReadError error;
-    recording = Replay::Read(request.file, error);
+    recording = Replay::Read(request.files[0], error);
     if (!recording) {
-      Platform::ShowFatalMessage(Replay::Describe(request.file, error));
+      Platform::ShowFatalMessage(Replay::Describe(request.files[0], error));
       return false;
     }
   }
   if (request.mode == CommandLine::Mode::kRecord) {
-    std::FILE* file = Platform::CreateNewFile(request.file);
+    const std::string& path = request.files[0];
+    std::FILE* file = Platform::CreateNewFile(path);
     if (file == nullptr) {
-      Platform::ShowFatalMessage("tolvane: cannot record to " + request.file + ": " +
+      Platform::ShowFatalMessage("tolvane: cannot record to " + path + ": " +
                                  (errno == EEXIST ? std::string("it already exists, and a recording never writes over a file")
                                                   : std::string(std::strerror(errno))));
       return false;
     }
-    recorder = std::make_unique<Replay::Recorder>(file, request.file, Platform::FullPath(request.file));
+    recorder = std::make_unique<Replay::Recorder>(file, path, Platform::FullPath(path));
   }
   return true;
+}
+
+// Exit statuses from worst to best: a recording that could not be checked,
+// one that differs, every checkpoint matched.
+int Worse(int a, int b) {
+  const auto rank = [](int status) { return status == 1 ? 2 : status == 2 ? 1 : 0; };
+  return rank(a) >= rank(b) ? a : b;
+}
+
+// --verify: each of `files` checked in turn from a fresh start, a line for
+// each; the first already read (`first`), the others read as they come.
+// Returns the worst of their statuses; a request to quit stops it.
+int VerifyEach(const std::vector<std::string>& files, const Replay::Recording& first, Mouse* cursor) {
+  int status = Replay::Verify(first, files[0], cursor);
+  for (std::size_t i = 1; i < files.size() && !Platform::QuitRequested(); ++i) {
+    Ball::Delete();
+    cursor->UpdateCoor(0, 0);
+    Replay::ReadError error;
+    const std::optional<Replay::Recording> next = Replay::Read(files[i], error);
+    if (!next) {
+      std::fprintf(stderr, "%s\n", Replay::Describe(files[i], error).c_str());
+      status = Worse(status, 1);
+      continue;
+    }
+    status = Worse(status, Replay::Verify(*next, files[i], cursor));
+  }
+  return status;
 }
 
 // The main loop for what was asked: a recording checked or played back, or
 // a game, recorded or not. Returns the exit status.
 int Play(const CommandLine::Request& request, const std::optional<Replay::Recording>& recording,
          Replay::Recorder* recorder, Mouse* cursor) {
-  if (recording) {
-    return request.mode == CommandLine::Mode::kVerify ? Replay::Verify(*recording, request.file, cursor)
-                                                      : Replay::PlayBack(*recording, request.file, cursor);
-  }
+  if (request.mode == CommandLine::Mode::kReplay) return Replay::PlayBack(*recording, request.files[0], cursor);
+  if (request.mode == CommandLine::Mode::kVerify) return VerifyEach(request.files, *recording, cursor);
   QueuedInputs queue;
   if (recorder == nullptr) {
     MainLoop(queue, cursor);
@@ -106,13 +133,13 @@ extern "C" int SDL_main(int argc, char** args) {
   // Initialization
   //--------------------------------------------------------------------------
   Platform::Prepare();
-  // `--help` and `--version` need no display; every other argument but the
-  // recording options is ignored.
+  // `--help` and `--version` need no display, nor does a command line that
+  // is not understood.
   if (const std::optional<int> answered = CommandLine::Answer(argc, args)) return *answered;
   const CommandLine::Request request = CommandLine::ReadRequest(argc, args);
   if (!request.error.empty()) {
     Platform::ShowFatalMessage(request.error);
-    return 1;
+    return CommandLine::kMisuse;
   }
   // A recording to play is read and checked whole, and a recording to make
   // is created, before SDL starts: a bad file opens no window.

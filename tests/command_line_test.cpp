@@ -40,9 +40,20 @@ const CommandCase kCommandCases[] = {
     {"FirstOfTheTwoAnswers", "--version --help", "", 0, Says::Version, ""},
     {"VersionOntoAFullDisk", "--version >/dev/full", "", 1, Says::Nothing,
      "tolvane: cannot write the version: No space left on device\n"},
-    // Anything else starts the game, which here finds none of its files.
-    {"OtherArgumentsAreIgnored", "-h --versions help", "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy", 1, Says::Nothing,
-     "tolvane: cannot load "},
+    // Anything else is refused in one line, before any display is needed,
+    // with the status of a misused command.
+    {"MistypedOption", "--verfy game.tolvane", "", 64, Says::Nothing,
+     "tolvane: unknown option --verfy (tolvane --help lists what it takes)\n"},
+    {"ShortOption", "-h", "", 64, Says::Nothing, "tolvane: unknown option -h "},
+    {"BareWord", "help", "", 64, Says::Nothing, "tolvane: \"help\" is not an option, nor a recording (NAME.tolvane) "},
+    {"TwoRecordingsAlone", "a.tolvane b.tolvane", "", 64, Says::Nothing,
+     "tolvane: \"a.tolvane\" is replayed when named alone; with other arguments, name it after --replay or --verify\n"},
+    {"ASecondRecordingToReplay", "--replay a.tolvane b.tolvane", "", 64, Says::Nothing,
+     "tolvane: --replay takes one recording; \"b.tolvane\" is one too many\n"},
+    {"OptionWithoutItsFile", "--record", "", 64, Says::Nothing,
+     "tolvane: --record needs the recording's file name after it\n"},
+    {"TwoRecordingOptions", "--record a.tolvane --verify b.tolvane", "", 64, Says::Nothing,
+     "tolvane: --verify cannot be given with --record\n"},
 };
 
 void PrintTo(const CommandCase& c, std::ostream* out) { *out << "tolvane " << c.arguments; }
@@ -77,28 +88,33 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, testing::ValuesIn(kCommandCases
                          [](const testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
 
 // The recording options, and a recording named alone, as Explorer names a
-// file dropped onto the program: replayed. Anything else alone is ignored.
+// file dropped onto the program: replayed. --verify checks every file named
+// after it. Anything else is an error.
 TEST(RecordingRequest, OptionsAndARecordingNamedAlone) {
   using ::CommandLine::Mode;
   struct Case {
     std::vector<std::string> arguments;
     Mode mode;
-    const char* file;
+    std::vector<std::string> files;
     bool error;
   };
   const Case cases[] = {
-      {{}, Mode::kPlay, "", false},
-      {{"--record", "a.tolvane"}, Mode::kRecord, "a.tolvane", false},
-      {{"--verify", "b"}, Mode::kVerify, "b", false},
-      {{"--replay", "c.txt"}, Mode::kReplay, "c.txt", false},
-      {{"C:\\Users\\me\\game.tolvane"}, Mode::kReplay, "C:\\Users\\me\\game.tolvane", false},
-      {{"GAME.TOLVANE"}, Mode::kReplay, "GAME.TOLVANE", false},
-      {{".tolvane"}, Mode::kPlay, "", false},
-      {{"game.tolvane.txt"}, Mode::kPlay, "", false},
-      {{"a.tolvane", "b.tolvane"}, Mode::kPlay, "", false},
-      {{"--verify", "a.tolvane", "b.tolvane"}, Mode::kVerify, "a.tolvane", false},
-      {{"--record"}, Mode::kPlay, "", true},
-      {{"--record", "a", "--verify", "b"}, Mode::kRecord, "a", true},
+      {{}, Mode::kPlay, {}, false},
+      {{"--record", "a.tolvane"}, Mode::kRecord, {"a.tolvane"}, false},
+      {{"--verify", "b"}, Mode::kVerify, {"b"}, false},
+      {{"--replay", "c.txt"}, Mode::kReplay, {"c.txt"}, false},
+      {{"C:\\Users\\me\\game.tolvane"}, Mode::kReplay, {"C:\\Users\\me\\game.tolvane"}, false},
+      {{"GAME.TOLVANE"}, Mode::kReplay, {"GAME.TOLVANE"}, false},
+      {{"--verify", "a.tolvane", "b.tolvane", "c"}, Mode::kVerify, {"a.tolvane", "b.tolvane", "c"}, false},
+      {{".tolvane"}, Mode::kPlay, {}, true},
+      {{"game.tolvane.txt"}, Mode::kPlay, {}, true},
+      {{"a.tolvane", "b.tolvane"}, Mode::kPlay, {}, true},
+      {{"--verify", "a.tolvane", "--frames"}, Mode::kPlay, {}, true},
+      {{"--verify", "--replay", "a.tolvane"}, Mode::kPlay, {}, true},
+      {{"--record"}, Mode::kPlay, {}, true},
+      {{"--record", "a", "b"}, Mode::kPlay, {}, true},
+      {{"--record", "a", "--verify", "b"}, Mode::kPlay, {}, true},
+      {{"-"}, Mode::kPlay, {}, true},
   };
   for (const Case& c : cases) {
     std::vector<char*> argv = {const_cast<char*>("tolvane")};
@@ -110,9 +126,10 @@ TEST(RecordingRequest, OptionsAndARecordingNamedAlone) {
     SCOPED_TRACE(shown);
     const ::CommandLine::Request request = ::CommandLine::ReadRequest(static_cast<int>(argv.size()), argv.data());
     EXPECT_EQ(!request.error.empty(), c.error) << request.error;
+    EXPECT_EQ(std::count(request.error.begin(), request.error.end(), '\n'), 0) << "one line: " << request.error;
     if (c.error) continue;
     EXPECT_EQ(request.mode, c.mode);
-    EXPECT_EQ(request.file, c.file);
+    EXPECT_EQ(request.files, c.files);
   }
 }
 

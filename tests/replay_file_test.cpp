@@ -60,6 +60,9 @@ const std::vector<BadFile> kBadFiles = {
     {"LineCutOff", kHeader + "0 move 10 1", 2, "cut off"},
     {"LineCutOffAfterGoodLines", kHeader + "0 left\n59 check 1" + kHash + "60 le", 4, "cut off"},
     {"UnknownWord", kHeader + "0 jump\n", 2, "not a line of a recording: \"0 jump\""},
+    {"BlankLineBeforeTheEnd", kHeader + "0 left\n\n59 check 1" + kHash + "59 end\n", 3,
+     "a blank line, where a recording has none but at its end"},
+    {"OnlyBlankLinesAfterTheHeader", kHeader + "\n\n", 2, "before its first checkpoint"},
     {"OneWord", kHeader + "0\n", 2, "not a line of a recording"},
     {"TwoSpaces", kHeader + "0  left\n", 2, "not a line of a recording"},
     {"Binary", kHeader + "0 le\x01ft\n", 2, "bytes that are not text"},
@@ -124,6 +127,20 @@ TEST(RecordingFile, ReadsEveryKindOfLineInOrder) {
   EXPECT_EQ(check.kind, Entry::Kind::kCheck);
   EXPECT_EQ(check.line, 8);
   EXPECT_EQ(check.check.hash, 0xFFFFFFFFFFFFFFFFull);
+}
+
+// Blank lines at the end, as an editor leaves them, are no part of the
+// recording, in Unix's line ends or Windows'.
+TEST(RecordingFile, BlankLinesAtTheEndAreNoPartOfIt) {
+  const std::string text = kHeader + "0 left\n59 check 1" + kHash + "59 end\n";
+  for (const char* blank : {"\n", "\r\n", "\n\n\r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(blank));
+    ReadError error;
+    const auto recording = Replay::Parse(text + blank, error);
+    ASSERT_TRUE(recording.has_value()) << error.reason;
+    EXPECT_TRUE(recording->ended);
+    EXPECT_EQ(recording->entries.size(), 3u);
+  }
 }
 
 TEST(RecordingFile, CutShortIsPlayedToItsLastCheckpoint) {

@@ -167,8 +167,8 @@ Player PlayUnpaced(const Recording& recording, Mouse* cursor) {
 int Verify(const Recording& recording, const std::string& path, Mouse* cursor) {
   const Player player = PlayUnpaced(recording, cursor);
   if (!player.Finished() && !player.mismatch()) {
-    std::fprintf(stderr, "tolvane: %s: stopped after %d of its %d frames, before every checkpoint was compared\n",
-                 path.c_str(), player.frame(), recording.frames);
+    std::fprintf(stderr, "tolvane: %s: stopped after %d of its %s, before every checkpoint was compared\n",
+                 path.c_str(), player.frame(), Counted(recording.frames, "frame").c_str());
     return 1;
   }
   const std::string verdict = VerdictLine(player.verdict(), path) + "\n";

@@ -304,6 +304,11 @@ std::optional<Recording> Parse(const std::string& text, ReadError& error) {
       }
       continue;
     }
+    // Blank lines at the end, as an editor may leave, are no part of it.
+    if (line.empty()) {
+      if (text.find_first_not_of("\r\n", at) == std::string::npos) break;
+      return Fail(error, number, "a blank line, where a recording has none but at its end");
+    }
     std::string reason;
     std::optional<Entry> entry = reader.Take(line, number, reason);
     if (!entry) return Fail(error, number, reason);

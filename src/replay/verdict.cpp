@@ -16,6 +16,10 @@ std::string Describe(const Checkpoint& check) {
 
 }  // namespace
 
+std::string Counted(int count, const std::string& thing) {
+  return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
 std::string VerdictLine(const Verdict& verdict, const std::string& path) {
   const Mismatch& mismatch = verdict.mismatch;
   if (verdict.outcome == Platform::ReplayOutcome::kDiverged) {
@@ -23,8 +27,8 @@ std::string VerdictLine(const Verdict& verdict, const std::string& path) {
            std::to_string(mismatch.frame) + " differs: recorded " + Describe(mismatch.expected) + ", played " +
            Describe(mismatch.found);
   }
-  std::string line = "tolvane: " + path + ": every checkpoint matched (" + std::to_string(verdict.checkpoints) +
-                     " checkpoints over " + std::to_string(verdict.frames) + " frames)";
+  std::string line = "tolvane: " + path + ": every checkpoint matched (" + Counted(verdict.checkpoints, "checkpoint") +
+                     " over " + Counted(verdict.frames, "frame") + ")";
   if (verdict.outcome == Platform::ReplayOutcome::kCutShort) {
     line += "; the recording was cut short (it has no end line) and was played up to its last checkpoint";
   }

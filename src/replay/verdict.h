@@ -27,6 +27,9 @@ struct Verdict {
   Mismatch mismatch;    // kDiverged
 };
 
+// "1 frame", "2 frames": a count and the thing counted, in the right number.
+std::string Counted(int count, const std::string& thing);
+
 // The one line that says it, naming the recording's `path`.
 std::string VerdictLine(const Verdict& verdict, const std::string& path);
 

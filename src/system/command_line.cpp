@@ -2,9 +2,11 @@
 // `--record`, `--verify` and `--replay` say what to do with a recording.
 #include "system/command_line.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #ifndef TOLVANE_VERSION
 #error "TOLVANE_VERSION must be defined by the build (the project's version)"
@@ -14,7 +16,8 @@ namespace CommandLine {
 
 std::string Usage() {
   return "Usage: tolvane [--help | --version]\n"
-         "       tolvane [--record | --verify | --replay] FILE\n"
+         "       tolvane [--record FILE | --replay FILE | --verify FILE...]\n"
+         "       tolvane FILE.tolvane\n"
          "\n"
          "A small ball-physics toy in one 800x600 window: balls fall under gravity,\n"
          "bounce off the floor and the side walls and knock each other about.\n"
@@ -30,8 +33,9 @@ std::string Usage() {
          "  --record FILE     play as usual and record the game in FILE, a new file\n"
          "                    (an existing file is never written over; name it\n"
          "                    NAME.tolvane)\n"
-         "  --verify FILE     play the recording FILE unpaced without a window and\n"
-         "                    check every checkpoint in it; says which first differed\n"
+         "  --verify FILE...  play each recording FILE unpaced without a window and\n"
+         "                    check every checkpoint in it: a line for each, that\n"
+         "                    every checkpoint matched or which first differed\n"
          "  --replay FILE     play the recording FILE in the window at the game's pace;\n"
          "                    the mouse changes nothing. Space pauses and resumes, the\n"
          "                    right arrow steps one frame while paused, F plays to the\n"
@@ -40,7 +44,7 @@ std::string Usage() {
          "                    checkpoint matched\n"
          "  FILE.tolvane      alone: the same as --replay FILE.tolvane (a recording\n"
          "                    dropped onto the program)\n"
-         "Any other argument is ignored.\n"
+         "Anything else is refused, with exit status 64.\n"
          "\n"
          "Files: the game reads images/background.png, images/ball.png,\n"
          "images/cursor.png, images/icon-64.png (the window's icon) and\n"
@@ -60,7 +64,9 @@ std::string Usage() {
          "Exit status: 0 when the game is quit; 1, with one line on standard error,\n"
          "when SDL, the window, the display or one of the files above fails, or\n"
          "when a recording cannot be read or written; 2 when a recording played by\n"
-         "--verify or --replay differs from the game at one of its checkpoints.\n"
+         "--verify or --replay differs from the game at one of its checkpoints (with\n"
+         "several files, 1 if any could not be checked, else 2 if any differed);\n"
+         "64 when the command line is not understood.\n"
          "See tolvane(6).\n";
 }
 
@@ -102,28 +108,51 @@ Request ReadRequest(int argc, char** argv) {
     const char* option;
     Mode mode;
   } kOptions[] = {{"--record", Mode::kRecord}, {"--verify", Mode::kVerify}, {"--replay", Mode::kReplay}};
+  static const std::string kSeeHelp = " (tolvane --help lists what it takes)";
   Request request;
+  const char* option = nullptr;  // the recording option given
   for (int i = 1; i < argc; ++i) {
-    for (const auto& known : kOptions) {
-      if (std::strcmp(argv[i], known.option) != 0) continue;
-      if (request.mode != Mode::kPlay) {
-        request.error = std::string("tolvane: ") + known.option + " cannot be given with another of --record, --verify and --replay";
+    const std::string argument = argv[i];
+    const auto known = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                    [&argument](const auto& o) { return argument == o.option; });
+    if (known != std::end(kOptions)) {
+      if (option != nullptr) {
+        request.error = "tolvane: " + argument + " cannot be given with " + option;
         return request;
       }
-      if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-        request.error = std::string("tolvane: ") + known.option + " needs the recording's file name after it";
+      if (i + 1 >= argc || argv[i + 1][0] == '\0' || argv[i + 1][0] == '-') {
+        request.error = "tolvane: " + argument + " needs the recording's file name after it";
         return request;
       }
-      request.mode = known.mode;
-      request.file = argv[++i];
-      break;
+      option = known->option;
+      request.mode = known->mode;
+      request.files.push_back(argv[++i]);
+      // --verify checks every file named after it.
+      while (request.mode == Mode::kVerify && i + 1 < argc && argv[i + 1][0] != '-' && argv[i + 1][0] != '\0') {
+        request.files.push_back(argv[++i]);
+      }
+      continue;
     }
-  }
-  // A recording named alone is played: what Explorer passes for a file
-  // dropped onto the program, and what a desktop's "open with" passes.
-  if (request.mode == Mode::kPlay && argc == 2 && NamesARecording(argv[1])) {
-    request.mode = Mode::kReplay;
-    request.file = argv[1];
+    if (argument.size() > 1 && argument[0] == '-') {
+      request.error = "tolvane: unknown option " + argument + kSeeHelp;
+      return request;
+    }
+    // A recording named alone is played: what Explorer passes for a file
+    // dropped onto the program, and what a desktop's "open with" passes.
+    if (argc == 2 && NamesARecording(argv[1])) {
+      request.mode = Mode::kReplay;
+      request.files.push_back(argument);
+      continue;
+    }
+    if (option != nullptr) {
+      request.error = std::string("tolvane: ") + option + " takes one recording; \"" + argument + "\" is one too many";
+    } else if (NamesARecording(argv[i])) {
+      request.error = "tolvane: \"" + argument + "\" is replayed when named alone; with other arguments, name it " +
+                      "after --replay or --verify";
+    } else {
+      request.error = "tolvane: \"" + argument + "\" is not an option, nor a recording (NAME.tolvane)" + kSeeHelp;
+    }
+    return request;
   }
   return request;
 }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace e2e {
 namespace {
@@ -26,14 +27,18 @@ bool SamePixels(const Picture& a, const Picture& b) { return AsFrame(a).rgb == A
 
 // `tolvane --verify` without a display, from the asset directories; its
 // standard error goes beside the recording.
-support::Streams Verify(const fs::path& file) {
-  const fs::path err = file.string() + ".stderr";
+support::Streams Verify(const std::vector<fs::path>& files) {
+  const fs::path err = files[0].string() + ".stderr";
+  std::string named;
+  for (const fs::path& file : files) named += " " + support::Quote(file.string());
+  // In a group of its own, so that its stderr goes to `err` and not where
+  // Shell sends the rest.
   const support::Outcome run =
-      support::Shell("cd " + support::Quote(kRoot) + " && timeout -k 1 60 env -u DISPLAY -u SDL_VIDEODRIVER " +
-                     support::Quote(kProgramPath) + " --verify " + support::Quote(file.string()) + " 2>" +
-                     support::Quote(err.string()));
+      support::Shell("cd " + support::Quote(kRoot) + " && { timeout -k 1 60 env -u DISPLAY -u SDL_VIDEODRIVER " +
+                     support::Quote(kProgramPath) + " --verify" + named + " 2>" + support::Quote(err.string()) + "; }");
   return {run.status, run.output, support::Contents(err)};
 }
+support::Streams Verify(const fs::path& file) { return Verify(std::vector<fs::path>{file}); }
 
 class EndToEndReplay : public EndToEnd {
 protected:
@@ -309,6 +314,46 @@ TEST_F(EndToEndReplay, VerifyStopsWhenAskedToQuit) {
   const std::string said = program->Stderr();
   EXPECT_EQ(said.rfind("tolvane: " + file.string() + ": stopped after ", 0), 0u) << said;
   EXPECT_NE(said.find(" of its 9999960 frames, before every checkpoint was compared\n"), std::string::npos) << said;
+}
+
+// --verify checks every file named after it, from a fresh start each, a
+// line for each, and ends with the worst status: 1 when one could not be
+// checked, else 2 when one differed. Blank lines at a file's end, as an
+// editor leaves them, are no part of it.
+TEST_F(EndToEndReplay, VerifyChecksEveryFileNamed) {
+  // A minute of no balls, whose checkpoint is the empty hash.
+  const std::string empty = "tolvane-replay 1\n59 check 0 cbf29ce484222325\n59 end\n";
+  const fs::path good = dir_.path() / "good.tolvane", blank = dir_.path() / "blank.tolvane",
+                 differs = dir_.path() / "differs.tolvane", missing = dir_.path() / "missing.tolvane";
+  std::ofstream(good) << empty;
+  std::ofstream(blank) << empty << "\n\r\n\n";
+  std::ofstream(differs) << "tolvane-replay 1\n59 check 0 cbf29ce484222326\n59 end\n";
+  const struct {
+    std::vector<fs::path> files;
+    int status;
+  } cases[] = {
+      {{good, blank}, 0},
+      {{good, differs, blank}, 2},
+      {{differs, missing, good}, 1},
+  };
+  for (const auto& c : cases) {
+    const support::Streams run = Verify(c.files);
+    SCOPED_TRACE(run.out + run.err);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n') + std::count(run.err.begin(), run.err.end(), '\n'),
+              static_cast<long>(c.files.size()))
+        << "a line for each file";
+    for (const fs::path& file : c.files) {
+      const std::string said = "tolvane: " + file.string();
+      if (file == good || file == blank) {
+        EXPECT_NE(run.out.find(said + ": every checkpoint matched (1 checkpoint over 60 frames)\n"), std::string::npos);
+      } else if (file == differs) {
+        EXPECT_NE(run.err.find(said + ", line 2: the checkpoint after frame 59 differs"), std::string::npos);
+      } else {
+        EXPECT_NE(run.err.find(said + ": cannot read it: "), std::string::npos);
+      }
+    }
+  }
 }
 
 // A --record whose start fails, after the file was made, takes the file

@@ -326,6 +326,24 @@ TEST_F(InstalledTree, LauncherPassesItsArgumentsToTheGame) {
   EXPECT_EQ(help.err, "");
 }
 
+// Recordings named relative to where the launcher is started, as a user
+// names them: found there, though the game runs in its data directory, every
+// one of several given to --verify.
+TEST_F(InstalledTree, LauncherFindsRecordingsNamedFromWhereItIsStarted) {
+  const std::string launcher = Quote((prefix_ / "bin/tolvane").string());
+  fs::create_directories(scratch_.path() / "games");
+  std::ofstream(scratch_.path() / "first.tolvane") << "tolvane-replay 1\n59 check 0 cbf29ce484222325\n59 end\n";
+  std::ofstream(scratch_.path() / "games/second.tolvane") << "tolvane-replay 1\n59 check 0 cbf29ce484222325\n"
+                                                      "119 check 0 cbf29ce484222325\n119 end\n";
+  const Streams verified = WithoutDisplay(launcher + " --verify first.tolvane games/second.tolvane", scratch_.path(),
+                                          "SDL_AUDIODRIVER=dummy");
+  EXPECT_EQ(verified.status, 0) << verified.err;
+  const std::string dir = scratch_.path().string();
+  EXPECT_EQ(verified.out, "tolvane: " + dir + "/first.tolvane: every checkpoint matched (1 checkpoint over 60 frames)\n"
+                          "tolvane: " + dir + "/games/second.tolvane: every checkpoint matched (2 checkpoints over 120 frames)\n");
+  EXPECT_EQ(verified.err, "");
+}
+
 // ---------------------------------------------------------------------------
 // The Debian package
 
@@ -470,6 +488,12 @@ TEST(DebianPackage, InstallsWithAptRunsFromAnotherDirectoryAndRemovesCleanly) {
   const fs::path home = scratch.path() / "home";
   fs::create_directory(home);
   PlayOnce("/usr/games/tolvane", home, "/usr/share/games/tolvane");
+  // A recording named from the user's own folder.
+  std::ofstream(home / "game.tolvane") << "tolvane-replay 1\n59 check 0 cbf29ce484222325\n59 end\n";
+  const Streams verified = WithoutDisplay("/usr/games/tolvane --verify game.tolvane", home, "SDL_AUDIODRIVER=dummy");
+  EXPECT_EQ(verified.status, 0) << verified.err;
+  EXPECT_EQ(verified.out, "tolvane: " + (home / "game.tolvane").string() +
+                              ": every checkpoint matched (1 checkpoint over 60 frames)\n");
   // man finds the page by the command's name, unless dpkg is told to leave
   // manual pages out (as minimal container images are).
   if (Shell("grep -rqs 'path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d").status != 0) {

@@ -95,9 +95,10 @@ scenario('WebFrames', 'a click drops a ball; a right click where the pointer was
   await page.sameFrame('right-click', await page.canvas(), start);
 });
 
-scenario('WebFrames', 'eleven balls dropped in one frame rest as on the desktop, byte for byte, the count 11 and the ' +
-         'pointer over a ball\'s edge; a right click clears them', async (page) => {
-  await page.move(START_POINTER.x, START_POINTER.y);
+// The desktop's eleven drops in one frame, from the pointer at `from`, and
+// the pointer left over a ball's edge; the frame before them.
+async function dropEleven(page, from) {
+  await page.move(from.x, from.y);
   await settle();
   const empty = await page.canvas();
   const points = [];
@@ -105,6 +106,12 @@ scenario('WebFrames', 'eleven balls dropped in one frame rest as on the desktop,
   await page.evaluate(dropAll, points);
   await settle();
   assert.notDeepEqual(countMark(await page.canvas()), countMark(empty), 'the count changed at once');
+  return empty;
+}
+
+scenario('WebFrames', 'eleven balls dropped in one frame rest as on the desktop, byte for byte, the count 11 and the ' +
+         'pointer over a ball\'s edge; a right click clears them', async (page) => {
+  await dropEleven(page, START_POINTER);
 
   const expected = await desktopFrame('rest');
   await page.sameFrame('rest', await frameLike(() => page.canvas(), expected), expected);
@@ -120,14 +127,7 @@ scenario('WebFrames', 'eleven balls dropped in one frame rest as on the desktop,
 // ---------------------------------------------------------------------------
 
 scenario('WebPage', 'the Clear button clears the balls', async (page) => {
-  await page.move(EDGE_POINTER.x, EDGE_POINTER.y);
-  await settle();
-  const empty = await page.canvas();
-  const points = [];
-  for (const { x, y } of [...DROPS, EDGE_POINTER]) points.push(await page.aim(x, y));
-  await page.evaluate(dropAll, points);
-  await settle();
-  assert.notDeepEqual(countMark(await page.canvas()), countMark(empty), 'the balls were dropped');
+  const empty = await dropEleven(page, EDGE_POINTER);
   // The click on the button moves the mouse off the canvas, and the page's
   // pointer with it, so it is brought back to where `empty` has it.
   await page.press('#clear');
